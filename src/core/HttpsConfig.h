@@ -1,0 +1,59 @@
+#pragma once
+// Addresses of the maker's servers: the API base, the web site, the WeChat links and the content server,
+// and the literal paths appended to them. Hosts are deployment settings, read once on first use from
+// "<built-in data>/Config/deployment.json" with TERVANE_API_URL and TERVANE_CONTENT_URL over it.
+#include <filesystem>
+#include <functional>
+#include <string>
+
+class HttpsConfig {
+  public:
+    // The host settings of one deployment.
+    struct Hosts {
+        std::string FormalUrl;
+        std::string AuthorityUrl;
+        std::string PickUpUrl;
+        std::string WebGLWeChatUrl;
+        std::string WeChatUrl;
+        std::string ResourceUrl;
+        std::string FallbackUrl;
+    };
+
+    // API base; every endpoint path below is appended to it.
+    static const std::string& FormalUrl();
+    // Root of the maker's web site.
+    static const std::string& AuthorityUrl();
+    // The page on the web site where a free trial lesson is claimed.
+    static const std::string& PickUpUrl();
+    static const std::string& WebGLWeChatUrl();
+    static const std::string& WeChatUrl();
+    // Content server, main and fallback.
+    static const std::string& ResourceUrl();
+    static const std::string& FallbackUrl();
+
+    // Folders on the content server.
+    static inline const std::string TextAsset = "/Tervane/HotUpdateResources/TextAsset/";
+    static inline const std::string VideoTutorial = "/Tervane/HotUpdateResources/VideoTutorial/";
+    static inline const std::string ImageTutorial = "/Tervane/HotUpdateResources/ImageTutorial/";
+
+    // API endpoints.
+    static inline const std::string LoginSendCode = "/send_code";
+    static inline const std::string ForGetPassword = "/forget_password";
+    static inline const std::string CodeRegistrLogin = "/code_register_login";
+    static inline const std::string AccountPasswordLogin = "/login";
+    static inline const std::string AddLeaveWordInfo = "/add_leave_word_info";
+    static inline const std::string UserVisionLabels = "/user_vision_labels";
+    // Logging out is local; nothing sends this one.
+    static inline const std::string LoginOut = "/login_out";
+    static inline const std::string UserWriteOff = "/user_write_off";
+
+    // The local reference server on loopback.
+    static Hosts Defaults();
+    // The deployment file's values over the defaults, then the environment (read through `getEnv`) over
+    // those. A missing or malformed file, or a value that is not a non-empty text, keeps the default.
+    static Hosts ReadHosts(const std::filesystem::path& file,
+                           const std::function<const char*(const char*)>& getEnv);
+
+  private:
+    static const Hosts& Current();
+};

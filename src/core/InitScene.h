@@ -1,0 +1,30 @@
+#pragma once
+// The boot component of the first scene: switches analytics off, shows the status bar, fades the splash
+// and hands the first real scene (home page or login page) to the update driver.
+#include "platform/object/Component.h"
+#include "platform/time/Task.h"
+#include "platform/ui/CanvasGroup.h"
+
+class InitScene : public platform::Component {
+public:
+    platform::Ref<platform::CanvasGroup> splashPanel;
+    bool _isPowerOn = false;
+
+    void CloseAndroidId();
+    platform::Coroutine InitPowerOn();
+    void LoadScene();
+
+    template <class V>
+    void Reflect(V& v) {
+        v("splashPanel", splashPanel);
+        v("_isPowerOn", _isPowerOn);
+    }
+
+protected:
+    void Awake() override;
+    void OnEnable() override;
+    void Update() override;
+
+private:
+    bool _enabledOnce = false;
+};

@@ -1,0 +1,92 @@
+#include "platform/assets/Resources.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "platform/app/Log.h"
+#include "platform/assets/AssetDecoder.h"
+#include "platform/runtime/Runtime.h"
+
+namespace platform {
+namespace {
+
+bool SafeRelative(std::string_view path) {
+    if (path.empty() || path.front() == '/' || path.find('\0') != std::string_view::npos) return false;
+    std::filesystem::path p{std::string(path)};
+    for (auto& part : p)
+        if (part == "..") return false;
+    return true;
+}
+
+std::optional<std::string> ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+}  // namespace
+
+Resources& Resources::Current() { return Runtime::Get().resources(); }
+
+std::shared_ptr<Asset> Resources::LoadFile(const std::filesystem::path& file, std::string_view name,
+                                           const std::type_info& type) {
+    std::string key = file.string() + "|" + type.name();
+    if (auto it = _loaded.find(key); it != _loaded.end()) return it->second;
+    auto bytes = ReadFile(file);
+    if (!bytes) return nullptr;
+    std::string error;
+    auto asset = AssetDecoder::Decode(name, file.extension().string(), std::move(*bytes), type, this, &error);
+    if (!asset) {
+        Log::Error("built-in asset " + error);
+        return nullptr;
+    }
+    _loaded[key] = asset;
+    return asset;
+}
+
+std::shared_ptr<Asset> Resources::LoadAsset(std::string_view path, const std::type_info& type) {
+    if (!SafeRelative(path)) return nullptr;
+    std::filesystem::path base = _root / std::filesystem::path(std::string(path));
+    std::error_code ec;
+    std::filesystem::path dir = base.parent_path();
+    std::string stem = base.filename().string();
+    if (!std::filesystem::is_directory(dir, ec)) return nullptr;
+    std::vector<std::filesystem::path> candidates;
+    for (auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        if (!entry.is_regular_file()) continue;
+        if (entry.path().stem().string() == stem && AssetDecoder::CanHold(entry.path().extension().string(), type))
+            candidates.push_back(entry.path());
+    }
+    std::sort(candidates.begin(), candidates.end());
+    for (auto& file : candidates)
+        if (auto asset = LoadFile(file, path, type)) return asset;
+    return nullptr;
+}
+
+std::vector<std::shared_ptr<Asset>> Resources::LoadAllAssets(std::string_view folder, const std::type_info& type) {
+    std::vector<std::shared_ptr<Asset>> out;
+    if (!folder.empty() && !SafeRelative(folder)) return out;
+    std::filesystem::path dir = folder.empty() ? _root : _root / std::filesystem::path(std::string(folder));
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dir, ec)) return out;
+    std::vector<std::filesystem::path> files;
+    for (auto& entry : std::filesystem::recursive_directory_iterator(dir, ec))
+        if (entry.is_regular_file() && AssetDecoder::CanHold(entry.path().extension().string(), type))
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (auto& file : files) {
+        auto rel = std::filesystem::relative(file, _root, ec);
+        std::string name = (rel.parent_path() / rel.stem()).generic_string();
+        if (auto asset = LoadFile(file, name, type)) out.push_back(std::move(asset));
+    }
+    return out;
+}
+
+size_t Resources::UnloadUnused() {
+    return std::erase_if(_loaded, [](auto& entry) { return entry.second.use_count() == 1; });
+}
+
+}  // namespace platform

@@ -1,0 +1,149 @@
+#include "platform/runtime/Runtime.h"
+
+#include <algorithm>
+
+#include "platform/app/Log.h"
+#include "platform/assets/TemplateAsset.h"
+#include "platform/object/Component.h"
+#include "platform/object/Lifecycle.h"
+#include "platform/scene/SceneLoader.h"
+
+namespace platform {
+namespace {
+Runtime* g_runtime = nullptr;
+}
+
+Runtime& Runtime::Get() { return *g_runtime; }
+Runtime* Runtime::TryGet() { return g_runtime; }
+
+Runtime::Runtime(std::filesystem::path builtinData)
+    : _scheduler(_time), _resources(builtinData.empty() ? std::filesystem::path{} : builtinData / "Resources") {
+    g_runtime = this;
+    Scheduler::SetCurrent(&_scheduler);
+    if (!builtinData.empty()) _scenes.LoadBuildList(builtinData);
+}
+
+Runtime::~Runtime() {
+    _scenes.DestroyAll();
+    _pendingStart.clear();
+    _destroyQueue.clear();
+    Scheduler::SetCurrent(nullptr);
+    if (g_runtime == this) g_runtime = nullptr;
+}
+
+void Runtime::AddFrameHook(FramePhase phase, std::function<void()> hook) {
+    _hooks.emplace_back(phase, std::move(hook));
+}
+
+void Runtime::QueueStart(Component* component) { _pendingStart.emplace_back(component); }
+
+void Runtime::QueueDestroy(Object* object, double delay) {
+    _destroyQueue.push_back({object->Handle(), _time.time + std::max(0.0, delay)});
+}
+
+void Runtime::Step(float realSeconds) {
+    auto runHooks = [this](FramePhase phase) {
+        for (size_t i = 0; i < _hooks.size(); ++i)
+            if (_hooks[i].first == phase) _hooks[i].second();
+    };
+    _scenes.SetInFrame(true);
+    _time.Advance(realSeconds);
+    runHooks(FramePhase::Poll);
+    RunStarts();
+    RunUpdates();
+    _scheduler.Tick();
+    runHooks(FramePhase::AfterCoroutines);
+    runHooks(FramePhase::Triggers);
+    _scenes.FinishLoads();
+    RunDestroyQueue();
+    _scenes.SetInFrame(false);
+    runHooks(FramePhase::Render);
+}
+
+void Runtime::RunStarts() {
+    std::vector<Ref<Component>> starting;
+    starting.swap(_pendingStart);
+    for (auto& ref : starting) {
+        Component* c = ref.Get();
+        if (!c || c->_started || c->_destroyed) continue;
+        if (!c->IsActiveAndEnabled()) {
+            // Start waits until the component is active and enabled again.
+            c->_startQueued = false;
+            continue;
+        }
+        c->_started = true;
+        c->Start();
+    }
+}
+
+void Runtime::RunUpdates() {
+    std::vector<Ref<Component>> live;
+    for (Scene* scene : _scenes.AllScenes())
+        for (GameObject* root : scene->GetRootGameObjects())
+            for (Component* c : root->GetComponentsInChildren<Component>(false))
+                if (c->_started) live.emplace_back(c);
+    for (auto& ref : live)
+        if (Component* c = ref.Get(); c && c->IsActiveAndEnabled()) c->Update();
+    for (auto& ref : live)
+        if (Component* c = ref.Get(); c && c->IsActiveAndEnabled()) c->LateUpdate();
+}
+
+void Runtime::RunDestroyQueue() {
+    std::vector<std::weak_ptr<ObjectHandle>> due;
+    std::erase_if(_destroyQueue, [&](const QueuedDestroy& q) {
+        if (q.due > _time.time) return false;
+        due.push_back(q.target);
+        return true;
+    });
+    for (auto& weak : due) {
+        auto handle = weak.lock();
+        if (!handle || !handle->target) continue;
+        if (auto* go = dynamic_cast<GameObject*>(handle->target)) {
+            Lifecycle::DestroyNow(go);
+        } else if (auto* c = dynamic_cast<Component*>(handle->target)) {
+            Lifecycle::DestroyNow(c);
+        }
+    }
+}
+
+void Destroy(GameObject* object, float delay) {
+    if (!object) return;
+    Runtime::Get().QueueDestroy(object, delay);
+}
+
+void Destroy(Component* component, float delay) {
+    if (component) Runtime::Get().QueueDestroy(component, delay);
+}
+
+void DestroyImmediate(GameObject* object) { Lifecycle::DestroyNow(object); }
+void DestroyImmediate(Component* component) { Lifecycle::DestroyNow(component); }
+
+void DontDestroyOnLoad(GameObject* object) { Runtime::Get().scenes().MoveToDontDestroyOnLoad(object); }
+
+namespace {
+GameObject* Place(SceneLoader::Result built, GameObject* parent) {
+    if (!built.ok() || built.roots.empty()) {
+        for (auto& e : built.errors) Log::Error(e);
+        return nullptr;
+    }
+    auto root = std::move(built.roots.front());
+    GameObject* raw = root.get();
+    Scene* scene = Runtime::Get().scenes().ActiveScene();
+    if (!scene) return nullptr;
+    scene->AddRoot(std::move(root));
+    if (parent) raw->SetParent(parent, false);
+    Lifecycle::Activate(raw);
+    return raw;
+}
+}  // namespace
+
+GameObject* Instantiate(const TemplateAsset& original, GameObject* parent) {
+    return Place(SceneLoader::Build(original.root(), original.file(), original.source()), parent);
+}
+
+GameObject* Instantiate(GameObject* original, GameObject* parent) {
+    if (!original) return nullptr;
+    return Place(SceneLoader::Clone(original), parent);
+}
+
+}  // namespace platform

@@ -1,0 +1,97 @@
+#pragma once
+// The engine's one owner of time and of the object world: the frame loop, the scheduler, the scenes, the
+// destroy queue and the built-in assets. One frame, always in this order:
+//   1. compute real and scaled frame time;
+//   2. poll input and the network (back-end hooks, never blocking);
+//   3. run Start for components that became active since the last frame;
+//   4. Update, then LateUpdate, of every active and enabled component;
+//   5. resume coroutines and fire timers that are due, then tweens (hooks);
+//   6. deliver trigger contacts (hooks);
+//   7. finish scene loads;
+//   8. destroy queued objects whose time has come;
+//   9. render (hook).
+// Objects added during a pass take part from the next pass on.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/assets/Resources.h"
+#include "platform/object/Ref.h"
+#include "platform/scene/SceneManager.h"
+#include "platform/time/Scheduler.h"
+#include "platform/time/Time.h"
+
+namespace platform {
+
+enum class FramePhase { Poll, AfterCoroutines, Triggers, Render };
+
+class Runtime {
+public:
+    explicit Runtime(std::filesystem::path builtinData = {});
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    static Runtime& Get();
+    static Runtime* TryGet();
+
+    TimeState& time() { return _time; }
+    Scheduler& scheduler() { return _scheduler; }
+    SceneManager& scenes() { return _scenes; }
+    Resources& resources() { return _resources; }
+
+    // One frame of `realSeconds`.
+    void Step(float realSeconds);
+    void AddFrameHook(FramePhase phase, std::function<void()> hook);
+
+    void QueueStart(Component* component);
+    void QueueDestroy(Object* object, double delay);
+
+private:
+    void RunStarts();
+    void RunUpdates();
+    void RunDestroyQueue();
+
+    struct QueuedDestroy {
+        std::weak_ptr<ObjectHandle> target;
+        double due;
+    };
+
+    TimeState _time;
+    Scheduler _scheduler;
+    Resources _resources;
+    SceneManager _scenes;
+    std::vector<Ref<Component>> _pendingStart;
+    std::vector<QueuedDestroy> _destroyQueue;
+    std::vector<std::pair<FramePhase, std::function<void()>>> _hooks;
+};
+
+// Engine-wide object operations.
+void Destroy(GameObject* object, float delay = 0);
+void Destroy(Component* component, float delay = 0);
+void DestroyImmediate(GameObject* object);
+void DestroyImmediate(Component* component);
+void DontDestroyOnLoad(GameObject* object);
+class TemplateAsset;
+// A copy of a template or of a live object, at the root of the active scene or under `parent`.
+GameObject* Instantiate(const TemplateAsset& original, GameObject* parent = nullptr);
+GameObject* Instantiate(GameObject* original, GameObject* parent = nullptr);
+
+// Every component of type T on an object active in the hierarchy, in all loaded scenes.
+template <class T>
+std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
+    std::vector<T*> out;
+    for (Scene* scene : Runtime::Get().scenes().AllScenes())
+        for (GameObject* root : scene->GetRootGameObjects())
+            for (T* t : root->GetComponentsInChildren<T>(includeInactive)) out.push_back(t);
+    return out;
+}
+
+template <class T>
+T* FindObjectOfType(bool includeInactive = false) {
+    auto all = FindObjectsOfType<T>(includeInactive);
+    return all.empty() ? nullptr : all.front();
+}
+
+}  // namespace platform

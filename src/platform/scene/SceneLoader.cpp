@@ -1,0 +1,293 @@
+#include "platform/scene/SceneLoader.h"
+
+#include <map>
+
+#include "platform/scene/ComponentRegistry.h"
+
+namespace platform {
+namespace {
+
+struct Pending {
+    Component* component;
+    const Json* spec;
+    std::string path;
+    const ComponentTypeInfo* info;
+};
+
+class FileContext : public FieldContext {
+public:
+    FileContext(const std::vector<std::unique_ptr<GameObject>>& roots, AssetSource* source)
+        : _roots(roots), _source(source) {
+        strict = true;
+    }
+    bool SupportsReferences() const override { return true; }
+
+    GameObject* LoadReference(const Json& value) override {
+        if (value.is_null()) return nullptr;
+        if (!value.is_string()) {
+            Error("expected an object path");
+            return nullptr;
+        }
+        std::string path = value.get<std::string>();
+        std::string_view rest = path;
+        size_t slash = rest.find('/');
+        std::string_view rootName = rest.substr(0, slash);
+        for (auto& root : _roots) {
+            if (root->name() != rootName) continue;
+            GameObject* found = slash == std::string_view::npos ? root.get() : root->Find(rest.substr(slash + 1));
+            if (found) return found;
+        }
+        Error("no object at path '" + path + "'");
+        return nullptr;
+    }
+
+    Json SaveReference(const GameObject* object, const Component*) override {
+        return object ? Json(object->Path()) : Json(nullptr);
+    }
+
+    std::shared_ptr<Asset> LoadAsset(const Json& value, const std::type_info& type) override {
+        if (value.is_null()) return nullptr;
+        if (!value.is_string()) {
+            Error("expected an asset name");
+            return nullptr;
+        }
+        auto asset = _source ? _source->LoadAsset(value.get<std::string>(), type) : nullptr;
+        if (!asset) Error("no asset named '" + value.get<std::string>() + "'");
+        return asset;
+    }
+
+private:
+    const std::vector<std::unique_ptr<GameObject>>& _roots;
+    AssetSource* _source;
+};
+
+class CloneContext : public FieldContext {
+public:
+    std::vector<const GameObject*> objects;
+    std::vector<std::shared_ptr<Asset>> assets;
+    std::map<const GameObject*, GameObject*> copies;
+
+    bool SupportsReferences() const override { return true; }
+    Json SaveReference(const GameObject* object, const Component*) override {
+        if (!object) return nullptr;
+        objects.push_back(object);
+        return objects.size() - 1;
+    }
+    GameObject* LoadReference(const Json& value) override {
+        if (!value.is_number_unsigned() || value.get<size_t>() >= objects.size()) return nullptr;
+        const GameObject* original = objects[value.get<size_t>()];
+        auto it = copies.find(original);
+        return it != copies.end() ? it->second : const_cast<GameObject*>(original);
+    }
+    Json SaveAsset(const std::shared_ptr<Asset>& asset) override {
+        if (!asset) return nullptr;
+        assets.push_back(asset);
+        return assets.size() - 1;
+    }
+    std::shared_ptr<Asset> LoadAsset(const Json& value, const std::type_info&) override {
+        if (!value.is_number_unsigned() || value.get<size_t>() >= assets.size()) return nullptr;
+        return assets[value.get<size_t>()];
+    }
+};
+
+}  // namespace
+
+class SceneLoaderAccess {
+public:
+    static std::unique_ptr<GameObject> Make(std::string name) { return GameObject::MakeDetached(std::move(name)); }
+    static void SetActiveSelf(GameObject* o, bool active) { o->_activeSelf = active; }
+    static void AddChild(GameObject* parent, std::unique_ptr<GameObject> child) {
+        child->_parent = parent;
+        parent->_children.push_back(std::move(child));
+    }
+    static Component* Attach(GameObject* o, std::unique_ptr<Component> c) {
+        Component* raw = c.get();
+        o->AttachComponentRaw(std::move(c));
+        return raw;
+    }
+    static Transform* SetTransform(GameObject* o, std::unique_ptr<Component> c) {
+        auto* t = dynamic_cast<Transform*>(c.get());
+        if (!t) return nullptr;
+        c.release();
+        t->CopyLocalFrom(*o->transform());
+        o->_transform.reset(t);
+        o->AttachTransform(t);
+        return t;
+    }
+};
+
+namespace {
+
+std::unique_ptr<GameObject> BuildObject(const Json& spec, const std::string& parentPath, std::string_view file,
+                                        std::vector<Pending>& pending, std::vector<std::string>& errors) {
+    auto err = [&](const std::string& path, const std::string& msg) {
+        errors.push_back(std::string(file) + ": " + (path.empty() ? "" : path + ": ") + msg);
+    };
+    if (!spec.is_object()) {
+        err(parentPath, "an object must be a JSON object");
+        return nullptr;
+    }
+    std::string name = "GameObject";
+    if (auto it = spec.find("name"); it != spec.end()) {
+        if (it->is_string()) {
+            name = it->get<std::string>();
+        } else {
+            err(parentPath, "'name' must be a text");
+        }
+    }
+    std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+    auto object = SceneLoaderAccess::Make(name);
+    for (auto& [key, value] : spec.items()) {
+        if (key == "name") continue;
+        if (key == "tag") {
+            if (value.is_string()) {
+                object->SetTag(value.get<std::string>());
+            } else {
+                err(path, "'tag' must be a text");
+            }
+        } else if (key == "active") {
+            if (value.is_boolean()) {
+                SceneLoaderAccess::SetActiveSelf(object.get(), value.get<bool>());
+            } else {
+                err(path, "'active' must be true or false");
+            }
+        } else if (key != "components" && key != "children") {
+            err(path, "unknown key '" + key + "'");
+        }
+    }
+    if (auto it = spec.find("components"); it != spec.end()) {
+        if (!it->is_array()) {
+            err(path, "'components' must be a list");
+        } else {
+            for (auto& comp : *it) {
+                if (!comp.is_object() || !comp.contains("type") || !comp["type"].is_string()) {
+                    err(path, "a component needs a \"type\"");
+                    continue;
+                }
+                std::string type = comp["type"].get<std::string>();
+                const ComponentTypeInfo* info = ComponentRegistry::Find(type);
+                if (!info) {
+                    err(path, "unknown component type '" + type + "'");
+                    continue;
+                }
+                Component* c = nullptr;
+                if (info->isTransform) {
+                    c = type == "Transform" ? object->transform() : SceneLoaderAccess::SetTransform(object.get(), info->create());
+                } else {
+                    c = SceneLoaderAccess::Attach(object.get(), info->create());
+                }
+                if (auto en = comp.find("enabled"); en != comp.end()) {
+                    if (en->is_boolean()) {
+                        c->SetEnabled(en->get<bool>());
+                    } else {
+                        err(path, type + ": 'enabled' must be true or false");
+                    }
+                }
+                pending.push_back({c, &comp, path, info});
+            }
+        }
+    }
+    if (auto it = spec.find("children"); it != spec.end()) {
+        if (!it->is_array()) {
+            err(path, "'children' must be a list");
+        } else {
+            for (auto& child : *it)
+                if (auto built = BuildObject(child, path, file, pending, errors))
+                    SceneLoaderAccess::AddChild(object.get(), std::move(built));
+        }
+    }
+    return object;
+}
+
+}  // namespace
+
+SceneLoader::Result SceneLoader::Build(const Json& objects, std::string_view file, AssetSource* source) {
+    Result result;
+    std::vector<Pending> pending;
+    auto buildOne = [&](const Json& spec) {
+        if (auto o = BuildObject(spec, "", file, pending, result.errors)) result.roots.push_back(std::move(o));
+    };
+    if (objects.is_array()) {
+        for (auto& spec : objects) buildOne(spec);
+    } else {
+        buildOne(objects);
+    }
+    FileContext ctx(result.roots, source);
+    for (auto& p : pending) {
+        ctx.location = std::string(file) + ": " + p.path + ": " + p.info->name;
+        std::vector<std::string> consumed;
+        p.info->load(*p.component, *p.spec, ctx, consumed);
+        ReportUnknownKeys(*p.spec, consumed, {"type", "enabled"}, ctx);
+    }
+    for (auto& e : ctx.errors) result.errors.push_back(e);
+    if (!result.ok()) result.roots.clear();
+    return result;
+}
+
+SceneLoader::Result SceneLoader::BuildScene(std::string_view text, std::string_view file, AssetSource* source) {
+    Json j = Json::parse(text, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) {
+        Result r;
+        r.errors.push_back(std::string(file) + ": not a valid scene file (JSON object expected)");
+        return r;
+    }
+    for (auto& [key, value] : j.items()) {
+        (void)value;
+        if (key != "objects") {
+            Result r;
+            r.errors.push_back(std::string(file) + ": unknown key '" + key + "'");
+            return r;
+        }
+    }
+    Json objects = j.value("objects", Json::array());
+    if (!objects.is_array()) {
+        Result r;
+        r.errors.push_back(std::string(file) + ": 'objects' must be a list");
+        return r;
+    }
+    return Build(objects, file, source);
+}
+
+SceneLoader::Result SceneLoader::Clone(GameObject* original) {
+    Result result;
+    CloneContext ctx;
+    struct Pair {
+        Component* from;
+        Component* to;
+        const ComponentTypeInfo* info;
+    };
+    std::vector<Pair> pairs;
+    std::function<std::unique_ptr<GameObject>(GameObject*)> copy = [&](GameObject* from) {
+        auto to = SceneLoaderAccess::Make(from->name());
+        to->SetTag(from->tag());
+        SceneLoaderAccess::SetActiveSelf(to.get(), from->activeSelf());
+        ctx.copies[from] = to.get();
+        if (auto* info = ComponentRegistry::Find(typeid(*from->transform())); info && info->name != "Transform")
+            SceneLoaderAccess::SetTransform(to.get(), info->create());
+        if (auto* info = ComponentRegistry::Find(typeid(*from->transform())))
+            pairs.push_back({from->transform(), to->transform(), info});
+        for (auto& c : from->components()) {
+            auto* info = ComponentRegistry::Find(typeid(*c));
+            if (!info) {
+                result.errors.push_back(from->Path() + ": component type is not registered");
+                continue;
+            }
+            Component* made = SceneLoaderAccess::Attach(to.get(), info->create());
+            if (!c->enabled()) made->SetEnabled(false);
+            pairs.push_back({c.get(), made, info});
+        }
+        for (size_t i = 0; i < from->childCount(); ++i)
+            SceneLoaderAccess::AddChild(to.get(), copy(from->GetChild(i)));
+        return to;
+    };
+    result.roots.push_back(copy(original));
+    for (auto& p : pairs) {
+        Json fields = p.info->save(*p.from, ctx);
+        std::vector<std::string> consumed;
+        p.info->load(*p.to, fields, ctx, consumed);
+    }
+    for (auto& e : ctx.errors) result.errors.push_back(e);
+    return result;
+}
+
+}  // namespace platform

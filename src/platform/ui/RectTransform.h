@@ -1,0 +1,28 @@
+#pragma once
+// The transform of UI objects: anchors, pivot, anchored position and size in canvas units.
+#include "platform/object/Transform.h"
+
+namespace platform {
+
+class RectTransform : public Transform {
+public:
+    std::string_view TypeName() const override { return "RectTransform"; }
+
+    Vector2 anchorMin{0.5f, 0.5f};
+    Vector2 anchorMax{0.5f, 0.5f};
+    Vector2 pivot{0.5f, 0.5f};
+    Vector2 anchoredPosition{};
+    Vector2 sizeDelta{100, 100};
+
+    template <class V>
+    void Reflect(V& v) {
+        Transform::Reflect(v);
+        v("anchorMin", anchorMin);
+        v("anchorMax", anchorMax);
+        v("pivot", pivot);
+        v("anchoredPosition", anchoredPosition);
+        v("sizeDelta", sizeDelta);
+    }
+};
+
+}  // namespace platform

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include "platform/assets/TemplateAsset.h"
+#include "platform/runtime/Runtime.h"
+#include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/SceneLoader.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Text.h"
+
+using namespace platform;
+
+namespace {
+
+class Panel : public Component {
+  public:
+    Ref<Text> label;
+    Ref<GameObject> target;
+    int count = 0;
+    std::vector<std::string> said;
+
+    void Say(std::string what, int times) {
+        for (int i = 0; i < times; ++i)
+            said.push_back(what);
+    }
+    void Point(Ref<GameObject> at) { target = at; }
+
+    template <class V>
+    void Reflect(V& v) {
+        v("label", label);
+        v("target", target);
+        v("count", count);
+    }
+    static void Handlers(HandlerTable<Panel>& h) {
+        h.Add("Say", &Panel::Say);
+        h.Add("Point", &Panel::Point);
+    }
+};
+
+const char* kScene = R"({
+  "objects": [
+    { "name": "Root",
+      "components": [ { "type": "SceneFileTestPanel", "label": "Root/Title", "target": "Other", "count": 3 } ],
+      "children": [
+        { "name": "Title", "components": [ { "type": "Text", "text": "你好" } ] },
+        { "name": "Go", "components": [ { "type": "Button", "onClick": [
+            { "target": "Root", "component": "SceneFileTestPanel", "handler": "Say", "args": ["hi", 2] } ] } ] }
+      ] },
+    { "name": "Other", "active": false }
+  ]
+})";
+
+TEST(SceneFile, BuildsTreeFieldsReferencesAndBindings) {
+    Runtime rt;
+    auto op =
+        rt.scenes().LoadSceneFromText("Test", "test.scene.json", kScene, nullptr, LoadSceneMode::Single);
+    rt.Step(1.0f / 60);
+    ASSERT_TRUE(op->isDone);
+    ASSERT_TRUE(op->error.empty()) << op->error;
+    EXPECT_EQ(rt.scenes().ActiveScene()->name(), "Test");
+    auto* panel = FindObjectOfType<Panel>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->count, 3);
+    ASSERT_TRUE(panel->label);
+    EXPECT_EQ(panel->label->text, "你好");
+    ASSERT_TRUE(panel->target);
+    EXPECT_FALSE(panel->target->activeSelf());
+    rt.scenes().FindByPath("Root/Go")->GetComponent<Button>()->Press();
+    EXPECT_EQ(panel->said, (std::vector<std::string>{"hi", "hi"}));
+}
+
+TEST(SceneFile, ContentErrorsNameFileObjectAndField) {
+    struct Case {
+        const char* json;
+        const char* expected;
+    } cases[] = {
+        {R"({"objects":[{"name":"A","components":[{"type":"NoSuchType"}]}]})",
+         "f.json: A: unknown component type 'NoSuchType'"},
+        {R"({"objects":[{"name":"A","children":[{"name":"B","components":[{"type":"Text","colour":1}]}]}]})",
+         "f.json: A/B: Text: unknown field 'colour'"},
+        {R"({"objects":[{"name":"A","components":[{"type":"Text","fontSize":"big"}]}]})",
+         "f.json: A: Text.fontSize: expected a number"},
+        {R"({"objects":[{"name":"A","components":[{"type":"SceneFileTestPanel","label":"A/Missing"}]}]})",
+         "no object at path 'A/Missing'"},
+        {R"({"objects":[{"name":"A","components":[{"type":"Button","onClick":[{"target":"A","component":"SceneFileTestPanel","handler":"Nope","args":[]}]}]}]})",
+         "unknown handler 'SceneFileTestPanel.Nope'"},
+        {R"({"objects":[{"name":"A","components":[{"type":"Button","onClick":[{"target":"A","component":"SceneFileTestPanel","handler":"Say","args":[1]}]}]}]})",
+         "takes 2 argument(s)"},
+        {R"({"objects":[{"name":"A","activ":true}]})", "f.json: A: unknown key 'activ'"},
+        {R"({"objects":[ {"name":"A"} )", "f.json: not a valid scene file"},
+        {R"([1,2])", "f.json: not a valid scene file"},
+    };
+    for (auto& c : cases) {
+        auto result = SceneLoader::BuildScene(c.json, "f.json", nullptr);
+        ASSERT_FALSE(result.ok()) << c.json;
+        EXPECT_TRUE(result.roots.empty());
+        bool found = false;
+        for (auto& e : result.errors)
+            found = found || e.find(c.expected) != std::string::npos;
+        EXPECT_TRUE(found) << c.json << "\n got: " << result.errors.front();
+    }
+}
+
+TEST(SceneFile, BadSceneLeavesTheCurrentSceneLoaded) {
+    Runtime rt;
+    rt.scenes().LoadSceneFromText("Good", "good", kScene, nullptr, LoadSceneMode::Single);
+    rt.Step(1.0f / 60);
+    auto op = rt.scenes().LoadSceneFromText("Bad", "bad", R"({"objects":[{"components":[{"type":"X"}]}]})",
+                                            nullptr, LoadSceneMode::Single);
+    rt.Step(1.0f / 60);
+    rt.Step(1.0f / 60);
+    EXPECT_TRUE(op->isDone);
+    EXPECT_FALSE(op->error.empty());
+    EXPECT_EQ(rt.scenes().ActiveScene()->name(), "Good");
+}
+
+TEST(SceneFile, TemplateCopiesPointIntoTheCopy) {
+    Runtime rt;
+    Json root = Json::parse(R"({ "name": "Card",
+        "components": [ { "type": "SceneFileTestPanel", "label": "Card/Label" } ],
+        "children": [ { "name": "Label", "components": [ { "type": "Text", "text": "x" } ] } ] })");
+    TemplateAsset tmpl(root, "Templates/Card", nullptr);
+    auto* a = Instantiate(tmpl);
+    auto* b = Instantiate(tmpl);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    auto* pa = a->GetComponent<Panel>();
+    auto* pb = b->GetComponent<Panel>();
+    EXPECT_EQ(pa->label.Get(), a->Find("Label")->GetComponent<Text>());
+    EXPECT_EQ(pb->label.Get(), b->Find("Label")->GetComponent<Text>());
+
+    // A copy of a live object: inner references follow the copy, outer ones stay.
+    auto* outside = GameObject::Create("Outside");
+    pa->target = Ref<GameObject>(outside);
+    pa->count = 7;
+    pa->label->text = "changed";
+    auto* c = Instantiate(a, outside);
+    auto* pc = c->GetComponent<Panel>();
+    EXPECT_EQ(c->parent(), outside);
+    EXPECT_EQ(pc->count, 7);
+    EXPECT_EQ(pc->label.Get(), c->Find("Label")->GetComponent<Text>());
+    EXPECT_EQ(pc->label->text, "changed");
+    EXPECT_EQ(pc->target.Get(), outside);
+}
+
+TEST(SceneFile, HandlerArgumentsAreCheckedByType) {
+    Runtime rt;
+    rt.scenes().LoadSceneFromText("Test", "t", kScene, nullptr, LoadSceneMode::Single);
+    rt.Step(1.0f / 60);
+    auto* panel = FindObjectOfType<Panel>();
+    const auto* info = ComponentRegistry::Find("SceneFileTestPanel");
+    FieldContext ctx;
+    auto error = info->handlers.at("Say").invoke(*panel, {Json("a"), Json("not a number")}, ctx);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(panel->said.empty());
+}
+
+}  // namespace
+
+TERVANE_COMPONENT_NAMED(Panel, SceneFileTestPanel);
