@@ -1,1 +1,139 @@
-int main() { return 0; }
+// The tervane executable: sets up folders, the log, the stored preferences and the key store, loads the
+// first built-in scene and runs the frame loop, in real time or under the automation driver.
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <iostream>
+#include <optional>
+#include <thread>
+
+#include "core/GameStatic.h"
+#include "core/tools/CommonTools.h"
+#include "platform/app/Application.h"
+#include "platform/app/Log.h"
+#include "platform/app/SecureStore.h"
+#include "platform/automation/AutomationDriver.h"
+#include "platform/prefs/PlayerPrefs.h"
+#include "platform/prefs/PrefsStore.h"
+#include "platform/runtime/Runtime.h"
+
+using namespace platform;
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+void OnSignal(int) {
+    g_stop = 1;
+}
+
+struct Options {
+    bool headless = false;
+    bool automation = false;
+    std::optional<std::filesystem::path> dataDir;
+};
+
+void Usage() {
+    std::cout << "usage: tervane [--headless] [--automation] [--data-dir DIR]\n"
+                 "  --headless    no window; with --automation, time advances only by commands\n"
+                 "  --automation  read JSON commands on stdin, answer on stdout\n"
+                 "  --data-dir    folder for preferences, the key file and logs (default: XDG folders)\n";
+}
+
+std::optional<Options> ParseArgs(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view a = argv[i];
+        if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--automation") {
+            o.automation = true;
+        } else if (a == "--data-dir" && i + 1 < argc) {
+            o.dataDir = std::filesystem::absolute(argv[++i]);
+        } else if (a == "--version") {
+            std::cout << Application::ProductName() << " " << Application::Version() << "\n";
+            std::exit(0);
+        } else if (a == "--help" || a == "-h") {
+            Usage();
+            std::exit(0);
+        } else {
+            std::cerr << "tervane: unknown argument '" << a << "'\n";
+            Usage();
+            return std::nullopt;
+        }
+    }
+    return o;
+}
+
+std::filesystem::path ExecutableDir() {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::current_path() : exe.parent_path();
+}
+
+Json StateJson() {
+    Json s = Json::object();
+    s["IsLogin"] = GameStatic::IsLogin;
+    s["TrainTime"] = GameStatic::TrainTime;
+    s["MainPackageName"] = GameStatic::MainPackageName;
+    s["User_token"] = GameStatic::User_token ? "present" : "absent";
+    s["User_uid"] = GameStatic::User_uid ? Json(*GameStatic::User_uid) : Json(nullptr);
+    s["User_phone"] = GameStatic::User_phone ? Json(*GameStatic::User_phone) : Json(nullptr);
+    s["UpdateMode"] = static_cast<int>(GameStatic::UpdateMode);
+    return s;
+}
+
+void RunRealTime(Runtime& runtime) {
+    using clock = std::chrono::steady_clock;
+    constexpr auto frame = std::chrono::microseconds(16667);
+    auto last = clock::now();
+    while (!g_stop && !Application::QuitRequested()) {
+        auto now = clock::now();
+        float dt = std::min(std::chrono::duration<float>(now - last).count(), 1.0f);
+        last = now;
+        runtime.Step(dt);
+        std::this_thread::sleep_until(now + frame);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    auto options = ParseArgs(argc, argv);
+    if (!options) return 2;
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+
+    auto folders = Application::ResolveFolders(options->dataDir, ExecutableDir());
+    Application::SetDataFolders(folders.builtin, folders.persistent, folders.config);
+    Log::OpenFile(folders.persistent / "logs" / "tervane.log");
+    Log::Info(Application::ProductName() + " " + Application::Version() + " starting");
+
+    PrefsStore store(folders.persistent / "prefs.db");
+    PlayerPrefs::SetStore(&store);
+    SecureStore::SetKeyFile(folders.config / "session.key");
+
+    int rc = 0;
+    {
+        Runtime runtime(folders.builtin);
+        if (!runtime.scenes().LoadScene(0)) {
+            Log::Error("the first scene could not be loaded from " + folders.builtin.string());
+            rc = 1;
+        } else if (options->automation) {
+            AutomationDriver driver(runtime);
+            driver.AddCommand("state", [](const Json&) { return Json{{"state", StateJson()}}; });
+            driver.AddCommand("toasts", [](const Json&) {
+                return Json{{"toasts", CommonTools::TakeToasts()}};
+            });
+            rc = driver.Run(std::cin, std::cout);
+        } else {
+            if (!options->headless) Log::Warning("no window back end in this build; running headless");
+            RunRealTime(runtime);
+        }
+    }
+    PlayerPrefs::SetStore(nullptr);
+    Log::Info("stopped");
+    Log::CloseFile();
+    return rc;
+}

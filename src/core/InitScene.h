@@ -6,7 +6,7 @@
 #include "platform/ui/CanvasGroup.h"
 
 class InitScene : public platform::Component {
-public:
+  public:
     platform::Ref<platform::CanvasGroup> splashPanel;
     bool _isPowerOn = false;
 
@@ -20,11 +20,11 @@ public:
         v("_isPowerOn", _isPowerOn);
     }
 
-protected:
+  protected:
     void Awake() override;
     void OnEnable() override;
     void Update() override;
 
-private:
+  private:
     bool _enabledOnce = false;
 };

@@ -1,11 +1,6 @@
 #pragma once
-// Base of the scene components that are reached through a static instance. A per-scene subclass
-// registers itself when it is created, so `Instance` points to the copy in the current scene and reads as
-// empty once that scene is unloaded. A persistent subclass (Persistent = true) survives scene loads; when
-// another copy is already alive (the first scene loaded again, say) the new one removes its whole object
-// at once, so the first copy stays registered with its state.
-//
-// Callers test `if (T::Instance)` before use: a Ref reads as empty when its target is destroyed.
+// Base of the scene components reached through a static `Instance` (test it with `if (T::Instance)`): per
+// scene by default, or surviving scene loads with Persistent = true, where a later copy removes itself.
 #include "platform/object/Component.h"
 #include "platform/object/Ref.h"
 #include "platform/runtime/Runtime.h"
@@ -16,6 +11,10 @@ class MonoSingleton : public platform::Component {
     static inline platform::Ref<T> Instance;
 
   protected:
+    // A per-scene copy registers and so replaces the previous instance; once its scene is unloaded the Ref
+    // reads as empty. A persistent copy that finds another one alive (the first scene loaded again, say)
+    // removes its whole object at once, so the first copy stays registered with its state.
+    //
     // Sealed: a duplicate's object is already deleted when the decision is made, so nothing of a subclass
     // may run after it. Subclasses put their creation work in OnSingletonAwake.
     void Awake() final {

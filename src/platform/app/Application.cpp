@@ -168,11 +168,17 @@ std::string ToValidUtf8(std::string_view bytes) {
         uint32_t codePoint = 0;
         uint32_t smallest = 0;
         if ((lead & 0xE0) == 0xC0) {
-            length = 2, codePoint = lead & 0x1F, smallest = 0x80;
+            length = 2;
+            codePoint = lead & 0x1F;
+            smallest = 0x80;
         } else if ((lead & 0xF0) == 0xE0) {
-            length = 3, codePoint = lead & 0x0F, smallest = 0x800;
+            length = 3;
+            codePoint = lead & 0x0F;
+            smallest = 0x800;
         } else if ((lead & 0xF8) == 0xF0) {
-            length = 4, codePoint = lead & 0x07, smallest = 0x10000;
+            length = 4;
+            codePoint = lead & 0x07;
+            smallest = 0x10000;
         }
         bool valid = length != 0 && i + length <= bytes.size();
         for (size_t k = 1; valid && k < length; ++k) {

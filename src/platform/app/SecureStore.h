@@ -9,7 +9,7 @@
 namespace platform {
 
 class SecureStore {
-public:
+  public:
     // Where the key lives; set by the host at start-up.
     static void SetKeyFile(std::filesystem::path keyFile);
     // The sealed form of `plain`; nullopt when no key can be had (the secret must then not be stored).

@@ -10,7 +10,8 @@ AssetBundle::AssetBundle(std::string name, std::unique_ptr<ArchiveFile> archive)
 
 AssetBundle::~AssetBundle() = default;
 
-std::unique_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::filesystem::path& path, std::string* error) {
+std::unique_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::filesystem::path& path,
+                                                       std::string* error) {
     auto archive = ArchiveFile::OpenFile(path, error);
     if (!archive) return nullptr;
     return std::unique_ptr<AssetBundle>(new AssetBundle(path.filename().string(), std::move(archive)));
@@ -27,7 +28,9 @@ std::vector<std::string> AssetBundle::GetAllAssetNames() const {
     return _archive ? _archive->Names() : std::vector<std::string>{};
 }
 
-bool AssetBundle::Contains(std::string_view name) const { return !ResolveEntry(name).empty(); }
+bool AssetBundle::Contains(std::string_view name) const {
+    return !ResolveEntry(name).empty();
+}
 
 std::string AssetBundle::ResolveEntry(std::string_view name) const {
     if (!_archive || name.empty()) return {};

@@ -14,7 +14,7 @@
 namespace platform {
 
 class AssetBundle : public AssetSource {
-public:
+  public:
     static std::unique_ptr<AssetBundle> LoadFromFile(const std::filesystem::path& path, std::string* error);
     static std::unique_ptr<AssetBundle> LoadFromStream(std::unique_ptr<Stream> stream, uint32_t crc,
                                                        size_t readBufferSize, std::string* error);
@@ -36,7 +36,7 @@ public:
     void Unload(bool unloadAllLoadedObjects);
     bool IsLoaded() const { return _archive != nullptr; }
 
-private:
+  private:
     AssetBundle(std::string name, std::unique_ptr<ArchiveFile> archive);
     std::string ResolveEntry(std::string_view name) const;
 

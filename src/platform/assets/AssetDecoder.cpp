@@ -16,8 +16,12 @@ std::string Lower(std::string_view s) {
     return out;
 }
 
-bool IsPicture(const std::string& ext) { return ext == ".png" || ext == ".jpg" || ext == ".jpeg"; }
-bool IsSound(const std::string& ext) { return ext == ".wav" || ext == ".ogg" || ext == ".mp3"; }
+bool IsPicture(const std::string& ext) {
+    return ext == ".png" || ext == ".jpg" || ext == ".jpeg";
+}
+bool IsSound(const std::string& ext) {
+    return ext == ".wav" || ext == ".ogg" || ext == ".mp3";
+}
 
 }  // namespace
 
@@ -30,8 +34,9 @@ bool AssetDecoder::CanHold(std::string_view extension, const std::type_info& typ
     return ext == ".json";  // configuration assets
 }
 
-std::shared_ptr<Asset> AssetDecoder::Decode(std::string_view name, std::string_view extension, std::string bytes,
-                                            const std::type_info& type, AssetSource* source, std::string* error) {
+std::shared_ptr<Asset> AssetDecoder::Decode(std::string_view name, std::string_view extension,
+                                            std::string bytes, const std::type_info& type,
+                                            AssetSource* source, std::string* error) {
     std::string ext = Lower(extension);
     auto fail = [&](std::string msg) -> std::shared_ptr<Asset> {
         if (error) *error = std::string(name) + ": " + msg;
@@ -55,7 +60,8 @@ std::shared_ptr<Asset> AssetDecoder::Decode(std::string_view name, std::string_v
         } else if (j.is_object() && j.contains("type") && j["type"].is_string()) {
             auto* info = ConfigAssetRegistry::Find(j["type"].get<std::string>());
             if (!info) return fail("unknown configuration type '" + j["type"].get<std::string>() + "'");
-            if (type != typeid(Asset) && type != typeid(ScriptableObject) && std::type_index(type) != info->type)
+            if (type != typeid(Asset) && type != typeid(ScriptableObject) &&
+                std::type_index(type) != info->type)
                 return fail("is a " + info->name);
             FieldContext ctx;
             ctx.strict = true;

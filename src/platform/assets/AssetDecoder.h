@@ -11,7 +11,7 @@
 namespace platform {
 
 class AssetDecoder {
-public:
+  public:
     // Null (and an error text) when the file is not an asset of that type or is malformed.
     static std::shared_ptr<Asset> Decode(std::string_view name, std::string_view extension, std::string bytes,
                                          const std::type_info& type, AssetSource* source, std::string* error);

@@ -29,7 +29,9 @@ std::optional<std::string> ReadFile(const std::filesystem::path& file) {
 
 }  // namespace
 
-Resources& Resources::Current() { return Runtime::Get().resources(); }
+Resources& Resources::Current() {
+    return Runtime::Get().resources();
+}
 
 std::shared_ptr<Asset> Resources::LoadFile(const std::filesystem::path& file, std::string_view name,
                                            const std::type_info& type) {
@@ -57,7 +59,8 @@ std::shared_ptr<Asset> Resources::LoadAsset(std::string_view path, const std::ty
     std::vector<std::filesystem::path> candidates;
     for (auto& entry : std::filesystem::directory_iterator(dir, ec)) {
         if (!entry.is_regular_file()) continue;
-        if (entry.path().stem().string() == stem && AssetDecoder::CanHold(entry.path().extension().string(), type))
+        if (entry.path().stem().string() == stem &&
+            AssetDecoder::CanHold(entry.path().extension().string(), type))
             candidates.push_back(entry.path());
     }
     std::sort(candidates.begin(), candidates.end());
@@ -66,7 +69,8 @@ std::shared_ptr<Asset> Resources::LoadAsset(std::string_view path, const std::ty
     return nullptr;
 }
 
-std::vector<std::shared_ptr<Asset>> Resources::LoadAllAssets(std::string_view folder, const std::type_info& type) {
+std::vector<std::shared_ptr<Asset>> Resources::LoadAllAssets(std::string_view folder,
+                                                             const std::type_info& type) {
     std::vector<std::shared_ptr<Asset>> out;
     if (!folder.empty() && !SafeRelative(folder)) return out;
     std::filesystem::path dir = folder.empty() ? _root : _root / std::filesystem::path(std::string(folder));

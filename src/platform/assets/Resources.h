@@ -14,7 +14,7 @@
 namespace platform {
 
 class Resources : public AssetSource {
-public:
+  public:
     explicit Resources(std::filesystem::path root) : _root(std::move(root)) {}
 
     template <class T>
@@ -39,7 +39,7 @@ public:
 
     static Resources& Current();
 
-private:
+  private:
     std::shared_ptr<Asset> LoadFile(const std::filesystem::path& file, std::string_view name,
                                     const std::type_info& type);
     std::filesystem::path _root;

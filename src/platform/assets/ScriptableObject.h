@@ -21,7 +21,7 @@ struct ConfigAssetTypeInfo {
 };
 
 class ConfigAssetRegistry {
-public:
+  public:
     static void Register(ConfigAssetTypeInfo info);
     static const ConfigAssetTypeInfo* Find(std::string_view name);
 };

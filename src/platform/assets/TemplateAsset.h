@@ -10,14 +10,14 @@
 namespace platform {
 
 class TemplateAsset : public Asset {
-public:
+  public:
     TemplateAsset(Json root, std::string file, AssetSource* source)
         : _root(std::move(root)), _file(std::move(file)), _source(source) {}
     const Json& root() const { return _root; }
     const std::string& file() const { return _file; }
     AssetSource* source() const { return _source; }
 
-private:
+  private:
     Json _root;
     std::string _file;
     AssetSource* _source;  // NOTE: the built-in folder or an archive; it outlives the assets it hands out

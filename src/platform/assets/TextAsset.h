@@ -7,7 +7,7 @@
 namespace platform {
 
 class TextAsset : public Asset {
-public:
+  public:
     explicit TextAsset(std::string bytes) : _bytes(std::move(bytes)) {}
     const std::string& text() const { return _bytes; }
     const std::string& bytes() const { return _bytes; }
@@ -16,18 +16,18 @@ public:
         _bytes.shrink_to_fit();
     }
 
-private:
+  private:
     std::string _bytes;
 };
 
 // Encoded picture and sound files; the drawing and audio back ends decode them.
 class Texture2D : public TextAsset {
-public:
+  public:
     using TextAsset::TextAsset;
 };
 
 class AudioClip : public TextAsset {
-public:
+  public:
     using TextAsset::TextAsset;
 };
 

@@ -13,7 +13,9 @@
 namespace platform {
 namespace {
 
-[[noreturn]] void Fail(const std::string& message) { throw std::runtime_error(message); }
+[[noreturn]] void Fail(const std::string& message) {
+    throw std::runtime_error(message);
+}
 
 std::string RequireString(const Json& c, const char* key) {
     auto it = c.find(key);
@@ -23,7 +25,7 @@ std::string RequireString(const Json& c, const char* key) {
 
 // References are shown as the object's path and state, with the value of the control behind them.
 class AutomationContext : public FieldContext {
-public:
+  public:
     explicit AutomationContext(SceneManager& scenes) : _scenes(scenes) {}
     bool SupportsReferences() const override { return true; }
 
@@ -35,7 +37,8 @@ public:
         if (component) {
             component->DescribeForAutomation(out);
         } else {
-            for (auto& c : object->components()) c->DescribeForAutomation(out);
+            for (auto& c : object->components())
+                c->DescribeForAutomation(out);
         }
         return out;
     }
@@ -50,7 +53,7 @@ public:
         return o;
     }
 
-private:
+  private:
     SceneManager& _scenes;
 };
 
@@ -60,10 +63,12 @@ Json ObjectTree(const GameObject* o) {
     j["active"] = o->activeSelf();
     Json types = Json::array();
     types.push_back(std::string(o->transform()->TypeName()));
-    for (auto& c : o->components()) types.push_back(std::string(c->TypeName()));
+    for (auto& c : o->components())
+        types.push_back(std::string(c->TypeName()));
     j["components"] = std::move(types);
     Json children = Json::array();
-    for (size_t i = 0; i < o->childCount(); ++i) children.push_back(ObjectTree(o->GetChild(i)));
+    for (size_t i = 0; i < o->childCount(); ++i)
+        children.push_back(ObjectTree(o->GetChild(i)));
     j["children"] = std::move(children);
     return j;
 }
@@ -72,7 +77,9 @@ Json ObjectTree(const GameObject* o) {
 
 AutomationDriver::AutomationDriver(Runtime& runtime) : _runtime(runtime) {}
 
-void AutomationDriver::AddCommand(std::string name, Command command) { _commands[std::move(name)] = std::move(command); }
+void AutomationDriver::AddCommand(std::string name, Command command) {
+    _commands[std::move(name)] = std::move(command);
+}
 
 Json AutomationDriver::Handle(std::string_view line) {
     Json answer = Json::object();
@@ -87,7 +94,8 @@ Json AutomationDriver::Handle(std::string_view line) {
             auto& scenes = _runtime.scenes();
             data["active"] = scenes.ActiveScene() ? scenes.ActiveScene()->name() : "";
             Json loaded = Json::array();
-            for (size_t i = 0; i < scenes.sceneCount(); ++i) loaded.push_back(scenes.GetSceneAt(i)->name());
+            for (size_t i = 0; i < scenes.sceneCount(); ++i)
+                loaded.push_back(scenes.GetSceneAt(i)->name());
             data["loaded"] = std::move(loaded);
         } else if (cmd == "tree") {
             data = Tree();
@@ -114,7 +122,8 @@ Json AutomationDriver::Handle(std::string_view line) {
             data["prefs"] = Prefs();
         } else if (cmd == "log") {
             Json lines = Json::array();
-            for (auto& l : Log::TakeRecent()) lines.push_back({{"level", Log::LevelName(l.level)}, {"text", l.text}});
+            for (auto& l : Log::TakeRecent())
+                lines.push_back({{"level", Log::LevelName(l.level)}, {"text", l.text}});
             data["lines"] = std::move(lines);
         } else if (cmd == "quit") {
             _quit = true;
@@ -124,7 +133,8 @@ Json AutomationDriver::Handle(std::string_view line) {
             Fail("unknown command '" + cmd + "'");
         }
         answer["ok"] = true;
-        for (auto& [k, v] : data.items()) answer[k] = v;
+        for (auto& [k, v] : data.items())
+            answer[k] = v;
     } catch (const std::exception& e) {
         answer = Json::object();
         answer["ok"] = false;
@@ -144,7 +154,8 @@ Json AutomationDriver::Tick(const Json& c) {
     }
     if (frames > 60 * 60 * 60) Fail("at most an hour of frames per tick");
     int64_t done = 0;
-    for (; done < frames && !Application::QuitRequested(); ++done) _runtime.Step(kFrame);
+    for (; done < frames && !Application::QuitRequested(); ++done)
+        _runtime.Step(kFrame);
     Json data = Json::object();
     data["frames"] = done;
     data["time"] = _runtime.time().time;
@@ -156,7 +167,8 @@ Json AutomationDriver::Tree() const {
     Json scenes = Json::array();
     for (Scene* scene : _runtime.scenes().AllScenes()) {
         Json objects = Json::array();
-        for (GameObject* root : scene->GetRootGameObjects()) objects.push_back(ObjectTree(root));
+        for (GameObject* root : scene->GetRootGameObjects())
+            objects.push_back(ObjectTree(root));
         scenes.push_back({{"name", scene->name()}, {"objects", std::move(objects)}});
     }
     return {{"scenes", std::move(scenes)}};
@@ -187,7 +199,8 @@ Json AutomationDriver::Call(const Json& c) {
     std::vector<Json> args;
     if (auto a = c.find("args"); a != c.end()) {
         if (!a->is_array()) Fail("\"args\" is a list");
-        for (auto& v : *a) args.push_back(v);
+        for (auto& v : *a)
+            args.push_back(v);
     }
     AutomationContext ctx(_runtime.scenes());
     if (auto error = h->second.invoke(*target, args, ctx)) Fail(*error);

@@ -12,7 +12,7 @@
 namespace platform {
 
 class AutomationDriver {
-public:
+  public:
     // A command's answer data (merged into {"ok":true,...}); throw std::runtime_error for {"ok":false}.
     using Command = std::function<Json(const Json& command)>;
 
@@ -26,7 +26,7 @@ public:
 
     static constexpr float kFrame = 1.0f / 60.0f;
 
-private:
+  private:
     Json Tick(const Json& c);
     Json Tree() const;
     Json Call(const Json& c);

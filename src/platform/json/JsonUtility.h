@@ -10,7 +10,7 @@
 namespace platform {
 
 class JsonUtility {
-public:
+  public:
     template <Reflected T>
     static std::string ToJson(const T& record) {
         FieldContext ctx;
@@ -44,7 +44,9 @@ public:
         if (j.is_discarded()) return std::nullopt;
         return j;
     }
-    static std::string Write(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+    static std::string Write(const Json& value) {
+        return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    }
 };
 
 }  // namespace platform

@@ -14,11 +14,17 @@ Component::~Component() {
     }
 }
 
-Transform* Component::transform() const { return _gameObject ? _gameObject->transform() : nullptr; }
+Transform* Component::transform() const {
+    return _gameObject ? _gameObject->transform() : nullptr;
+}
 
-std::string_view Component::TypeName() const { return ComponentRegistry::NameOf(*this); }
+std::string_view Component::TypeName() const {
+    return ComponentRegistry::NameOf(*this);
+}
 
-void Component::SetEnabled(bool enabled) { Lifecycle::SetEnabled(this, enabled); }
+void Component::SetEnabled(bool enabled) {
+    Lifecycle::SetEnabled(this, enabled);
+}
 
 bool Component::IsActiveAndEnabled() const {
     return _enabled && _gameObject && _gameObject->activeInHierarchy() && !_destroyed;
@@ -26,14 +32,17 @@ bool Component::IsActiveAndEnabled() const {
 
 Scheduler::RootId Component::StartCoroutine(Coroutine routine, std::string label) {
     if (!_gameObject || !_gameObject->activeInHierarchy() || _destroyed) {
-        Log::Warning("coroutine not started: object '" + (_gameObject ? _gameObject->name() : "") + "' is inactive");
+        Log::Warning("coroutine not started: object '" + (_gameObject ? _gameObject->name() : "") +
+                     "' is inactive");
         return 0;
     }
     if (label.empty()) label = std::string(TypeName());
     return Scheduler::Current().Start(std::move(routine), this, std::move(label));
 }
 
-void Component::StopCoroutine(Scheduler::RootId id) { Scheduler::Current().Stop(id); }
+void Component::StopCoroutine(Scheduler::RootId id) {
+    Scheduler::Current().Stop(id);
+}
 
 void Component::StopAllCoroutines() {
     if (auto* s = Scheduler::CurrentOrNull()) s->StopOwner(this);
@@ -48,10 +57,16 @@ void Component::InvokeRepeating(std::string name, double delay, double interval,
     Scheduler::Current().AddTimer(this, std::move(name), delay, std::max(0.0, interval), kind, std::move(fn));
 }
 
-bool Component::IsInvoking(std::string_view name) const { return Scheduler::Current().HasTimer(this, name); }
+bool Component::IsInvoking(std::string_view name) const {
+    return Scheduler::Current().HasTimer(this, name);
+}
 
-void Component::CancelInvoke(std::string_view name) { Scheduler::Current().CancelTimer(this, name); }
+void Component::CancelInvoke(std::string_view name) {
+    Scheduler::Current().CancelTimer(this, name);
+}
 
-void Component::CancelInvoke() { Scheduler::Current().CancelTimers(this); }
+void Component::CancelInvoke() {
+    Scheduler::Current().CancelTimers(this);
+}
 
 }  // namespace platform

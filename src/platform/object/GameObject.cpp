@@ -14,7 +14,9 @@ GameObject::GameObject(std::string name) : _name(std::move(name)), _transform(st
     AttachTransform(_transform.get());
 }
 
-void GameObject::AttachTransform(Transform* transform) { static_cast<Component*>(transform)->_gameObject = this; }
+void GameObject::AttachTransform(Transform* transform) {
+    static_cast<Component*>(transform)->_gameObject = this;
+}
 
 GameObject::~GameObject() {
     // Children first, then components, so nothing sees a half-destroyed parent.
@@ -60,7 +62,8 @@ void GameObject::SetActive(bool active) {
 
 Scene* GameObject::scene() const {
     const GameObject* o = this;
-    while (o->_parent) o = o->_parent;
+    while (o->_parent)
+        o = o->_parent;
     return o->_scene;
 }
 
@@ -133,7 +136,9 @@ void GameObject::SetSiblingIndex(size_t index) {
     kids.insert(kids.begin() + static_cast<std::ptrdiff_t>(index), std::move(self));
 }
 
-void GameObject::SetAsLastSibling() { SetSiblingIndex(static_cast<size_t>(-1)); }
+void GameObject::SetAsLastSibling() {
+    SetSiblingIndex(static_cast<size_t>(-1));
+}
 
 GameObject* GameObject::Find(std::string_view path) const {
     const GameObject* current = this;
@@ -157,7 +162,8 @@ GameObject* GameObject::Find(std::string_view path) const {
 
 std::string GameObject::Path() const {
     std::string path = _name;
-    for (const GameObject* p = _parent; p; p = p->_parent) path = p->_name + "/" + path;
+    for (const GameObject* p = _parent; p; p = p->_parent)
+        path = p->_name + "/" + path;
     return path;
 }
 
@@ -188,7 +194,8 @@ void GameObject::AttachComponentRaw(std::unique_ptr<Component> component) {
 
 void GameObject::CollectSubtree(std::vector<GameObject*>& out) {
     out.push_back(this);
-    for (auto& c : _children) c->CollectSubtree(out);
+    for (auto& c : _children)
+        c->CollectSubtree(out);
 }
 
 }  // namespace platform

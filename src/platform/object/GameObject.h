@@ -17,7 +17,7 @@ class Transform;
 class Scene;
 
 class GameObject final : public Object {
-public:
+  public:
     ~GameObject() override;
 
     // Creates an object at the root of the active scene, or under `parent`. It is awake at once when it
@@ -66,7 +66,7 @@ public:
     std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
     const std::vector<std::unique_ptr<Component>>& components() const { return _components; }
 
-private:
+  private:
     friend class Scene;
     friend class Runtime;
     friend class Lifecycle;
@@ -134,9 +134,11 @@ template <class T>
 std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
     std::vector<T*> out;
     if (!includeInactive && !activeInHierarchy()) return out;
-    for (auto* t : GetComponents<T>()) out.push_back(t);
+    for (auto* t : GetComponents<T>())
+        out.push_back(t);
     for (auto& child : _children)
-        for (auto* t : child->GetComponentsInChildren<T>(includeInactive)) out.push_back(t);
+        for (auto* t : child->GetComponentsInChildren<T>(includeInactive))
+            out.push_back(t);
     return out;
 }
 

@@ -14,14 +14,16 @@ namespace {
 void CollectActive(GameObject* object, std::vector<Ref<GameObject>>& out) {
     if (!object->activeSelf()) return;
     out.emplace_back(object);
-    for (size_t i = 0; i < object->childCount(); ++i) CollectActive(object->GetChild(i), out);
+    for (size_t i = 0; i < object->childCount(); ++i)
+        CollectActive(object->GetChild(i), out);
 }
 
 std::vector<Ref<Component>> ComponentsOf(const std::vector<Ref<GameObject>>& objects) {
     std::vector<Ref<Component>> out;
     for (auto& o : objects)
         if (o)
-            for (auto& c : o->components()) out.emplace_back(c.get());
+            for (auto& c : o->components())
+                out.emplace_back(c.get());
     return out;
 }
 
@@ -93,7 +95,8 @@ void Lifecycle::DestroyNow(GameObject* object) {
     object->CollectSubtree(subtree);
     std::vector<Ref<Component>> comps;
     for (auto* o : subtree)
-        for (auto& c : o->components()) comps.emplace_back(c.get());
+        for (auto& c : o->components())
+            comps.emplace_back(c.get());
     for (auto& ref : comps) {
         Component* c = ref.Get();
         if (!c || c->_destroyed) continue;

@@ -7,7 +7,7 @@ class GameObject;
 class Component;
 
 class Lifecycle {
-public:
+  public:
     // A subtree became active in the hierarchy (created, attached, loaded or activated).
     static void Activate(GameObject* root);
     // A subtree stops being active in the hierarchy.

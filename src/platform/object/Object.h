@@ -14,7 +14,7 @@ struct ObjectHandle {
 };
 
 class Object {
-public:
+  public:
     Object();
     virtual ~Object();
     Object(const Object&) = delete;
@@ -23,7 +23,7 @@ public:
     uint64_t InstanceId() const { return _id; }
     const std::shared_ptr<ObjectHandle>& Handle() const { return _handle; }
 
-private:
+  private:
     uint64_t _id;
     std::shared_ptr<ObjectHandle> _handle;
 };

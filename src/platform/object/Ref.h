@@ -10,13 +10,12 @@ namespace platform {
 
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* target) : _handle(target ? target->Handle() : nullptr) {}
     template <class U>
-        requires std::is_base_of_v<T, U>
-    Ref(const Ref<U>& other) : _handle(other.RawHandle()) {}
+    requires std::is_base_of_v<T, U> Ref(const Ref<U>& other) : _handle(other.RawHandle()) {}
 
     T* Get() const { return _handle && _handle->target ? static_cast<T*>(_handle->target) : nullptr; }
     T* operator->() const { return Get(); }
@@ -33,7 +32,7 @@ public:
     const std::shared_ptr<ObjectHandle>& RawHandle() const { return _handle; }
     friend bool operator==(const Ref& a, const Ref& b) { return a.Get() == b.Get(); }
 
-private:
+  private:
     std::shared_ptr<ObjectHandle> _handle;
 };
 

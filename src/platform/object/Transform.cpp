@@ -47,13 +47,15 @@ void Transform::SetPosition(Vector3 world) {
 
 Vector3 Transform::lossyScale() const {
     Vector3 s = localScale;
-    for (auto* t = parent(); t; t = t->parent()) s = {s.x * t->localScale.x, s.y * t->localScale.y, s.z * t->localScale.z};
+    for (auto* t = parent(); t; t = t->parent())
+        s = {s.x * t->localScale.x, s.y * t->localScale.y, s.z * t->localScale.z};
     return s;
 }
 
 float Transform::worldRotationZ() const {
     float z = localEulerAngles.z;
-    for (auto* t = parent(); t; t = t->parent()) z += t->localEulerAngles.z;
+    for (auto* t = parent(); t; t = t->parent())
+        z += t->localEulerAngles.z;
     return z;
 }
 

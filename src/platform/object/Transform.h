@@ -7,7 +7,7 @@
 namespace platform {
 
 class Transform : public Component {
-public:
+  public:
     std::string_view TypeName() const override { return "Transform"; }
 
     Vector3 localPosition{};

@@ -21,12 +21,26 @@ PrefsStore& PlayerPrefs::Store() {
     return *g_memory;
 }
 
-bool PlayerPrefs::HasKey(std::string_view key) { return Store().HasKey(key); }
-int32_t PlayerPrefs::GetInt(std::string_view key, int32_t d) { return Store().GetInt(key, d); }
-std::string PlayerPrefs::GetString(std::string_view key, std::string_view d) { return Store().GetString(key, d); }
-void PlayerPrefs::SetInt(std::string_view key, int32_t value) { Store().SetInt(key, value); }
-void PlayerPrefs::SetString(std::string_view key, std::string_view value) { Store().SetString(key, value); }
-void PlayerPrefs::DeleteKey(std::string_view key) { Store().DeleteKey(key); }
-void PlayerPrefs::DeleteAll() { Store().DeleteAll(); }
+bool PlayerPrefs::HasKey(std::string_view key) {
+    return Store().HasKey(key);
+}
+int32_t PlayerPrefs::GetInt(std::string_view key, int32_t d) {
+    return Store().GetInt(key, d);
+}
+std::string PlayerPrefs::GetString(std::string_view key, std::string_view d) {
+    return Store().GetString(key, d);
+}
+void PlayerPrefs::SetInt(std::string_view key, int32_t value) {
+    Store().SetInt(key, value);
+}
+void PlayerPrefs::SetString(std::string_view key, std::string_view value) {
+    Store().SetString(key, value);
+}
+void PlayerPrefs::DeleteKey(std::string_view key) {
+    Store().DeleteKey(key);
+}
+void PlayerPrefs::DeleteAll() {
+    Store().DeleteAll();
+}
 
 }  // namespace platform

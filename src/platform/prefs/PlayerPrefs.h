@@ -11,7 +11,7 @@ namespace platform {
 class PrefsStore;
 
 class PlayerPrefs {
-public:
+  public:
     static bool HasKey(std::string_view key);
     static int32_t GetInt(std::string_view key, int32_t defaultValue = 0);
     static std::string GetString(std::string_view key, std::string_view defaultValue = "");

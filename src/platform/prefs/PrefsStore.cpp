@@ -18,6 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kSchemaVersion = 1;
+constexpr const char* kMemory = ":memory:";
 // Long enough to ride out another instance's checkpoint, short enough that a stuck lock does not look
 // like a hung app.
 constexpr int kBusyTimeoutMs = 5000;
@@ -121,6 +122,12 @@ std::optional<fs::path> MoveAside(const fs::path& file) {
 }  // namespace
 
 PrefsStore::PrefsStore(std::filesystem::path dbFile) : _file(std::move(dbFile)) {
+    OpenError error;
+    if (_file == kMemory) {
+        if (!TryOpen(kMemory, false, error))
+            Log::Error("Could not open in-memory preferences: " + error.reason);
+        return;
+    }
     if (_file.has_parent_path()) {
         std::error_code ec;
         fs::create_directories(_file.parent_path(), ec);
@@ -129,7 +136,6 @@ PrefsStore::PrefsStore(std::filesystem::path dbFile) : _file(std::move(dbFile)) 
                        ec.message());
     }
 
-    OpenError error;
     if (TryOpen(_file.string(), true, error)) {
         _persistent = true;
         return;
@@ -147,7 +153,7 @@ PrefsStore::PrefsStore(std::filesystem::path dbFile) : _file(std::move(dbFile)) 
     }
     Log::Error("Could not open preferences file " + _file.string() + " (" + error.reason +
                "); preferences are kept in memory and lost when the app exits");
-    if (!TryOpen(":memory:", false, error))
+    if (!TryOpen(kMemory, false, error))
         Log::Error("Could not open in-memory preferences either (" + error.reason + "); nothing is kept");
 }
 

@@ -24,7 +24,7 @@ class PrefsStore {
 
     // Creates the file and its folders when missing. A damaged or foreign file is renamed to
     // "<name>.corrupt-<UTC yyyyMMddTHHmmss>" and a fresh store takes its place; when no file can be used at
-    // all the values are kept in memory for this run only.
+    // all the values are kept in memory for this run only. ":memory:" asks for such a store directly.
     explicit PrefsStore(std::filesystem::path dbFile);
     ~PrefsStore();
     PrefsStore(const PrefsStore&) = delete;

@@ -4,7 +4,9 @@
 
 namespace platform {
 
-Json FieldContext::SaveReference(const GameObject*, const Component*) { return nullptr; }
+Json FieldContext::SaveReference(const GameObject*, const Component*) {
+    return nullptr;
+}
 
 GameObject* FieldContext::LoadReference(const Json& value) {
     if (!value.is_null()) Error("object references are not supported here");
@@ -23,7 +25,8 @@ std::shared_ptr<Asset> FieldContext::LoadAsset(const Json& value, const std::typ
 
 void FieldContext::Error(const std::string& message) {
     std::string where = location;
-    for (auto& f : _fields) where += (where.empty() ? "" : ".") + f;
+    for (auto& f : _fields)
+        where += (where.empty() ? "" : ".") + f;
     errors.push_back(where.empty() ? message : where + ": " + message);
 }
 

@@ -16,7 +16,7 @@ class GameObject;
 class Component;
 
 class FieldContext {
-public:
+  public:
     virtual ~FieldContext() = default;
 
     virtual Json SaveReference(const GameObject* object, const Component* component);
@@ -36,7 +36,7 @@ public:
     std::string location;  // file and object path, set by the loader
     std::vector<std::string> errors;
 
-private:
+  private:
     std::vector<std::string> _fields;
 };
 

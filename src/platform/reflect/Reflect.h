@@ -29,7 +29,9 @@ struct ReflectProbe {
 };
 
 template <class T>
-concept Reflected = requires(T& t, ReflectProbe& p) { t.Reflect(p); };
+concept Reflected = requires(T& t, ReflectProbe& p) {
+    t.Reflect(p);
+};
 
 template <class T, class Enable = void>
 struct Codec;
@@ -88,7 +90,7 @@ struct SetVisitor {
         ctx.PopField();
     }
 
-private:
+  private:
     template <class Target, class F>
     void SetThrough(F& field) {
         Target* target = field.Get();
@@ -229,7 +231,8 @@ template <class T>
 struct Codec<std::vector<T>> {
     static Json Save(const std::vector<T>& v, FieldContext& ctx) {
         Json out = Json::array();
-        for (auto& e : v) out.push_back(Codec<T>::Save(e, ctx));
+        for (auto& e : v)
+            out.push_back(Codec<T>::Save(e, ctx));
         return out;
     }
     static void Load(const Json& j, std::vector<T>& v, FieldContext& ctx) {
@@ -253,7 +256,8 @@ template <class T>
 struct Codec<std::map<std::string, T>> {
     static Json Save(const std::map<std::string, T>& v, FieldContext& ctx) {
         Json out = Json::object();
-        for (auto& [k, e] : v) out[k] = Codec<T>::Save(e, ctx);
+        for (auto& [k, e] : v)
+            out[k] = Codec<T>::Save(e, ctx);
         return out;
     }
     static void Load(const Json& j, std::map<std::string, T>& v, FieldContext& ctx) {
@@ -262,7 +266,8 @@ struct Codec<std::map<std::string, T>> {
             return;
         }
         v.clear();
-        for (auto& [k, e] : j.items()) Codec<T>::Load(e, v[k], ctx);
+        for (auto& [k, e] : j.items())
+            Codec<T>::Load(e, v[k], ctx);
     }
 };
 
@@ -271,7 +276,8 @@ struct FloatArrayCodec {
     static Json Save(const V& v, FieldContext&) {
         const float* f = &v.x;
         Json out = Json::array();
-        for (size_t i = 0; i < N; ++i) out.push_back(f[i]);
+        for (size_t i = 0; i < N; ++i)
+            out.push_back(f[i]);
         return out;
     }
     static void Load(const Json& j, V& v, FieldContext& ctx) {

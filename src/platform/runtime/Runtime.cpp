@@ -13,11 +13,16 @@ namespace {
 Runtime* g_runtime = nullptr;
 }
 
-Runtime& Runtime::Get() { return *g_runtime; }
-Runtime* Runtime::TryGet() { return g_runtime; }
+Runtime& Runtime::Get() {
+    return *g_runtime;
+}
+Runtime* Runtime::TryGet() {
+    return g_runtime;
+}
 
 Runtime::Runtime(std::filesystem::path builtinData)
-    : _scheduler(_time), _resources(builtinData.empty() ? std::filesystem::path{} : builtinData / "Resources") {
+    : _scheduler(_time),
+      _resources(builtinData.empty() ? std::filesystem::path{} : builtinData / "Resources") {
     g_runtime = this;
     Scheduler::SetCurrent(&_scheduler);
     if (!builtinData.empty()) _scenes.LoadBuildList(builtinData);
@@ -35,7 +40,9 @@ void Runtime::AddFrameHook(FramePhase phase, std::function<void()> hook) {
     _hooks.emplace_back(phase, std::move(hook));
 }
 
-void Runtime::QueueStart(Component* component) { _pendingStart.emplace_back(component); }
+void Runtime::QueueStart(Component* component) {
+    _pendingStart.emplace_back(component);
+}
 
 void Runtime::QueueDestroy(Object* object, double delay) {
     _destroyQueue.push_back({object->Handle(), _time.time + std::max(0.0, delay)});
@@ -115,15 +122,22 @@ void Destroy(Component* component, float delay) {
     if (component) Runtime::Get().QueueDestroy(component, delay);
 }
 
-void DestroyImmediate(GameObject* object) { Lifecycle::DestroyNow(object); }
-void DestroyImmediate(Component* component) { Lifecycle::DestroyNow(component); }
+void DestroyImmediate(GameObject* object) {
+    Lifecycle::DestroyNow(object);
+}
+void DestroyImmediate(Component* component) {
+    Lifecycle::DestroyNow(component);
+}
 
-void DontDestroyOnLoad(GameObject* object) { Runtime::Get().scenes().MoveToDontDestroyOnLoad(object); }
+void DontDestroyOnLoad(GameObject* object) {
+    Runtime::Get().scenes().MoveToDontDestroyOnLoad(object);
+}
 
 namespace {
 GameObject* Place(SceneLoader::Result built, GameObject* parent) {
     if (!built.ok() || built.roots.empty()) {
-        for (auto& e : built.errors) Log::Error(e);
+        for (auto& e : built.errors)
+            Log::Error(e);
         return nullptr;
     }
     auto root = std::move(built.roots.front());

@@ -27,7 +27,7 @@ namespace platform {
 enum class FramePhase { Poll, AfterCoroutines, Triggers, Render };
 
 class Runtime {
-public:
+  public:
     explicit Runtime(std::filesystem::path builtinData = {});
     ~Runtime();
     Runtime(const Runtime&) = delete;
@@ -48,7 +48,7 @@ public:
     void QueueStart(Component* component);
     void QueueDestroy(Object* object, double delay);
 
-private:
+  private:
     void RunStarts();
     void RunUpdates();
     void RunDestroyQueue();
@@ -84,7 +84,8 @@ std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
     std::vector<T*> out;
     for (Scene* scene : Runtime::Get().scenes().AllScenes())
         for (GameObject* root : scene->GetRootGameObjects())
-            for (T* t : root->GetComponentsInChildren<T>(includeInactive)) out.push_back(t);
+            for (T* t : root->GetComponentsInChildren<T>(includeInactive))
+                out.push_back(t);
     return out;
 }
 

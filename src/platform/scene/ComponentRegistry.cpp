@@ -45,7 +45,8 @@ std::string_view ComponentRegistry::NameOf(const Component& component) {
 
 std::vector<std::string> ComponentRegistry::Names() {
     std::vector<std::string> out;
-    for (auto& [k, v] : Get().byName) out.push_back(k);
+    for (auto& [k, v] : Get().byName)
+        out.push_back(k);
     return out;
 }
 

@@ -34,7 +34,7 @@ struct ComponentTypeInfo {
 };
 
 class ComponentRegistry {
-public:
+  public:
     static void Register(ComponentTypeInfo info);
     static const ComponentTypeInfo* Find(std::string_view name);
     static const ComponentTypeInfo* Find(std::type_index type);
@@ -44,7 +44,7 @@ public:
 
 template <class T>
 class HandlerTable {
-public:
+  public:
     explicit HandlerTable(std::map<std::string, HandlerInfo, std::less<>>& out) : _out(out) {}
 
     template <class... A>
@@ -54,13 +54,14 @@ public:
         info.invoke = [method](Component& c, const std::vector<Json>& args,
                                FieldContext& ctx) -> std::optional<std::string> {
             if (args.size() != sizeof...(A))
-                return "expects " + std::to_string(sizeof...(A)) + " argument(s), got " + std::to_string(args.size());
+                return "expects " + std::to_string(sizeof...(A)) + " argument(s), got " +
+                       std::to_string(args.size());
             return Call(static_cast<T&>(c), method, args, ctx, std::index_sequence_for<A...>{});
         };
         _out[std::move(name)] = std::move(info);
     }
 
-private:
+  private:
     template <class... A, size_t... I>
     static std::optional<std::string> Call(T& target, void (T::*method)(A...), const std::vector<Json>& args,
                                            FieldContext& ctx, std::index_sequence<I...>) {
@@ -74,7 +75,9 @@ private:
 };
 
 template <class T>
-concept HasHandlers = requires(HandlerTable<T>& h) { T::Handlers(h); };
+concept HasHandlers = requires(HandlerTable<T>& h) {
+    T::Handlers(h);
+};
 
 template <class T>
 ComponentTypeInfo MakeComponentTypeInfo(std::string name) {
@@ -115,7 +118,9 @@ ComponentTypeInfo MakeComponentTypeInfo(std::string name) {
 
 template <class T>
 struct ComponentRegistrar {
-    explicit ComponentRegistrar(const char* name) { ComponentRegistry::Register(MakeComponentTypeInfo<T>(name)); }
+    explicit ComponentRegistrar(const char* name) {
+        ComponentRegistry::Register(MakeComponentTypeInfo<T>(name));
+    }
 };
 
 }  // namespace platform

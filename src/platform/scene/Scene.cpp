@@ -7,12 +7,14 @@
 namespace platform {
 
 Scene::~Scene() {
-    while (!_roots.empty()) _roots.pop_back();
+    while (!_roots.empty())
+        _roots.pop_back();
 }
 
 std::vector<GameObject*> Scene::GetRootGameObjects() const {
     std::vector<GameObject*> out;
-    for (auto& r : _roots) out.push_back(r.get());
+    for (auto& r : _roots)
+        out.push_back(r.get());
     return out;
 }
 

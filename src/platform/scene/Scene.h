@@ -9,7 +9,7 @@ namespace platform {
 class GameObject;
 
 class Scene {
-public:
+  public:
     Scene(std::string name, std::string path, int buildIndex)
         : _name(std::move(name)), _path(std::move(path)), _buildIndex(buildIndex) {}
     ~Scene();
@@ -27,7 +27,7 @@ public:
     size_t RootIndex(const GameObject* object) const;
     void MoveRoot(GameObject* object, size_t index);
 
-private:
+  private:
     std::string _name;
     std::string _path;
     int _buildIndex;

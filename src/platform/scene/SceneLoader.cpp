@@ -15,7 +15,7 @@ struct Pending {
 };
 
 class FileContext : public FieldContext {
-public:
+  public:
     FileContext(const std::vector<std::unique_ptr<GameObject>>& roots, AssetSource* source)
         : _roots(roots), _source(source) {
         strict = true;
@@ -34,7 +34,8 @@ public:
         std::string_view rootName = rest.substr(0, slash);
         for (auto& root : _roots) {
             if (root->name() != rootName) continue;
-            GameObject* found = slash == std::string_view::npos ? root.get() : root->Find(rest.substr(slash + 1));
+            GameObject* found =
+                slash == std::string_view::npos ? root.get() : root->Find(rest.substr(slash + 1));
             if (found) return found;
         }
         Error("no object at path '" + path + "'");
@@ -56,13 +57,13 @@ public:
         return asset;
     }
 
-private:
+  private:
     const std::vector<std::unique_ptr<GameObject>>& _roots;
     AssetSource* _source;
 };
 
 class CloneContext : public FieldContext {
-public:
+  public:
     std::vector<const GameObject*> objects;
     std::vector<std::shared_ptr<Asset>> assets;
     std::map<const GameObject*, GameObject*> copies;
@@ -93,8 +94,10 @@ public:
 }  // namespace
 
 class SceneLoaderAccess {
-public:
-    static std::unique_ptr<GameObject> Make(std::string name) { return GameObject::MakeDetached(std::move(name)); }
+  public:
+    static std::unique_ptr<GameObject> Make(std::string name) {
+        return GameObject::MakeDetached(std::move(name));
+    }
     static void SetActiveSelf(GameObject* o, bool active) { o->_activeSelf = active; }
     static void AddChild(GameObject* parent, std::unique_ptr<GameObject> child) {
         child->_parent = parent;
@@ -118,8 +121,9 @@ public:
 
 namespace {
 
-std::unique_ptr<GameObject> BuildObject(const Json& spec, const std::string& parentPath, std::string_view file,
-                                        std::vector<Pending>& pending, std::vector<std::string>& errors) {
+std::unique_ptr<GameObject> BuildObject(const Json& spec, const std::string& parentPath,
+                                        std::string_view file, std::vector<Pending>& pending,
+                                        std::vector<std::string>& errors) {
     auto err = [&](const std::string& path, const std::string& msg) {
         errors.push_back(std::string(file) + ": " + (path.empty() ? "" : path + ": ") + msg);
     };
@@ -172,7 +176,8 @@ std::unique_ptr<GameObject> BuildObject(const Json& spec, const std::string& par
                 }
                 Component* c = nullptr;
                 if (info->isTransform) {
-                    c = type == "Transform" ? object->transform() : SceneLoaderAccess::SetTransform(object.get(), info->create());
+                    c = type == "Transform" ? object->transform()
+                                            : SceneLoaderAccess::SetTransform(object.get(), info->create());
                 } else {
                     c = SceneLoaderAccess::Attach(object.get(), info->create());
                 }
@@ -205,10 +210,12 @@ SceneLoader::Result SceneLoader::Build(const Json& objects, std::string_view fil
     Result result;
     std::vector<Pending> pending;
     auto buildOne = [&](const Json& spec) {
-        if (auto o = BuildObject(spec, "", file, pending, result.errors)) result.roots.push_back(std::move(o));
+        if (auto o = BuildObject(spec, "", file, pending, result.errors))
+            result.roots.push_back(std::move(o));
     };
     if (objects.is_array()) {
-        for (auto& spec : objects) buildOne(spec);
+        for (auto& spec : objects)
+            buildOne(spec);
     } else {
         buildOne(objects);
     }
@@ -219,12 +226,14 @@ SceneLoader::Result SceneLoader::Build(const Json& objects, std::string_view fil
         p.info->load(*p.component, *p.spec, ctx, consumed);
         ReportUnknownKeys(*p.spec, consumed, {"type", "enabled"}, ctx);
     }
-    for (auto& e : ctx.errors) result.errors.push_back(e);
+    for (auto& e : ctx.errors)
+        result.errors.push_back(e);
     if (!result.ok()) result.roots.clear();
     return result;
 }
 
-SceneLoader::Result SceneLoader::BuildScene(std::string_view text, std::string_view file, AssetSource* source) {
+SceneLoader::Result SceneLoader::BuildScene(std::string_view text, std::string_view file,
+                                            AssetSource* source) {
     Json j = Json::parse(text, nullptr, false);
     if (j.is_discarded() || !j.is_object()) {
         Result r;
@@ -262,7 +271,8 @@ SceneLoader::Result SceneLoader::Clone(GameObject* original) {
         to->SetTag(from->tag());
         SceneLoaderAccess::SetActiveSelf(to.get(), from->activeSelf());
         ctx.copies[from] = to.get();
-        if (auto* info = ComponentRegistry::Find(typeid(*from->transform())); info && info->name != "Transform")
+        if (auto* info = ComponentRegistry::Find(typeid(*from->transform()));
+            info && info->name != "Transform")
             SceneLoaderAccess::SetTransform(to.get(), info->create());
         if (auto* info = ComponentRegistry::Find(typeid(*from->transform())))
             pairs.push_back({from->transform(), to->transform(), info});
@@ -286,7 +296,8 @@ SceneLoader::Result SceneLoader::Clone(GameObject* original) {
         std::vector<std::string> consumed;
         p.info->load(*p.to, fields, ctx, consumed);
     }
-    for (auto& e : ctx.errors) result.errors.push_back(e);
+    for (auto& e : ctx.errors)
+        result.errors.push_back(e);
     return result;
 }
 

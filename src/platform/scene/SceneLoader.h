@@ -15,7 +15,7 @@
 namespace platform {
 
 class SceneLoader {
-public:
+  public:
     struct Result {
         std::vector<std::unique_ptr<GameObject>> roots;
         std::vector<std::string> errors;

@@ -22,7 +22,8 @@ SceneManager::~SceneManager() = default;
 
 void SceneManager::DestroyAll() {
     UnloadAllButPersistent();
-    for (auto* root : _persistent->GetRootGameObjects()) Lifecycle::DestroyNow(root);
+    for (auto* root : _persistent->GetRootGameObjects())
+        Lifecycle::DestroyNow(root);
     _scenes.clear();
     _active = nullptr;
 }
@@ -68,7 +69,8 @@ Scene* SceneManager::GetSceneByName(std::string_view name) const {
 
 std::vector<Scene*> SceneManager::AllScenes() const {
     std::vector<Scene*> out;
-    for (auto& s : _scenes) out.push_back(s.get());
+    for (auto& s : _scenes)
+        out.push_back(s.get());
     out.push_back(_persistent.get());
     return out;
 }
@@ -99,11 +101,13 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(std::string_view na
         return nullptr;
     }
     auto& b = _build[static_cast<size_t>(index)];
-    return Enqueue({b.name, b.path, "", true, index, nullptr, mode, std::make_shared<AsyncOperation>()}, false);
+    return Enqueue({b.name, b.path, "", true, index, nullptr, mode, std::make_shared<AsyncOperation>()},
+                   false);
 }
 
-std::shared_ptr<AsyncOperation> SceneManager::LoadSceneFromText(std::string name, std::string path, std::string text,
-                                                                AssetSource* source, LoadSceneMode mode) {
+std::shared_ptr<AsyncOperation> SceneManager::LoadSceneFromText(std::string name, std::string path,
+                                                                std::string text, AssetSource* source,
+                                                                LoadSceneMode mode) {
     return Enqueue({std::move(name), std::move(path), std::move(text), false, -1, source, mode,
                     std::make_shared<AsyncOperation>()},
                    false);
@@ -137,7 +141,8 @@ void SceneManager::FinishLoads() {
     }
     std::vector<Request> waiting(std::make_move_iterator(pending.begin() + static_cast<std::ptrdiff_t>(i)),
                                  std::make_move_iterator(pending.end()));
-    for (auto& r : _requests) waiting.push_back(std::move(r));
+    for (auto& r : _requests)
+        waiting.push_back(std::move(r));
     _requests = std::move(waiting);
 }
 
@@ -146,7 +151,8 @@ void SceneManager::UnloadAllButPersistent() {
     old.swap(_scenes);
     _active = nullptr;
     for (auto& scene : old)
-        for (auto* root : scene->GetRootGameObjects()) Lifecycle::DestroyNow(root);
+        for (auto* root : scene->GetRootGameObjects())
+            Lifecycle::DestroyNow(root);
 }
 
 bool SceneManager::UnloadScene(Scene* scene) {
@@ -155,7 +161,8 @@ bool SceneManager::UnloadScene(Scene* scene) {
     auto owned = std::move(*it);
     _scenes.erase(it);
     if (_active == scene) _active = _scenes.front().get();
-    for (auto* root : owned->GetRootGameObjects()) Lifecycle::DestroyNow(root);
+    for (auto* root : owned->GetRootGameObjects())
+        Lifecycle::DestroyNow(root);
     return true;
 }
 
@@ -178,7 +185,8 @@ void SceneManager::Perform(Request& r) {
     if (r.op->error.empty()) {
         built = SceneLoader::BuildScene(text, file, source);
         if (!built.ok()) {
-            for (auto& e : built.errors) Log::Error(e);
+            for (auto& e : built.errors)
+                Log::Error(e);
             r.op->error = built.errors.front();
         }
     }
@@ -208,7 +216,8 @@ void SceneManager::Perform(Request& r) {
 
 void SceneManager::MoveToDontDestroyOnLoad(GameObject* object) {
     if (!object) return;
-    while (object->parent()) object = object->parent();
+    while (object->parent())
+        object = object->parent();
     Scene* from = object->scene();
     if (!from || from == _persistent.get()) return;
     auto owned = from->TakeRoot(object);

@@ -19,7 +19,7 @@ enum class LoadSceneMode { Single, Additive };
 // A load in progress. It finishes in the frame loop's scene-load step; while allowSceneActivation is
 // false it stops at progress 0.9.
 class AsyncOperation {
-public:
+  public:
     bool isDone = false;
     float progress = 0;
     bool allowSceneActivation = true;
@@ -33,7 +33,7 @@ struct BuildScene {
 };
 
 class SceneManager {
-public:
+  public:
     SceneManager();
     ~SceneManager();
 
@@ -54,7 +54,8 @@ public:
     // scene is not in the build list.
     bool LoadScene(std::string_view name, LoadSceneMode mode = LoadSceneMode::Single);
     bool LoadScene(int buildIndex, LoadSceneMode mode = LoadSceneMode::Single);
-    std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string_view name, LoadSceneMode mode = LoadSceneMode::Single);
+    std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string_view name,
+                                                   LoadSceneMode mode = LoadSceneMode::Single);
     // A scene file that does not come from the built-in folder (an asset package).
     std::shared_ptr<AsyncOperation> LoadSceneFromText(std::string name, std::string path, std::string text,
                                                       AssetSource* source, LoadSceneMode mode);
@@ -71,7 +72,7 @@ public:
 
     static constexpr const char* kPersistentSceneName = "DontDestroyOnLoad";
 
-private:
+  private:
     struct Request {
         std::string name;
         std::string path;

@@ -7,7 +7,7 @@
 namespace platform {
 
 class Utf16 {
-public:
+  public:
     static std::u16string FromUtf8(std::string_view s);  // invalid bytes become U+FFFD
     static std::string ToUtf8(std::u16string_view s);    // lone surrogates become U+FFFD
     static size_t Length(std::string_view utf8) { return FromUtf8(utf8).size(); }

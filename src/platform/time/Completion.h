@@ -17,7 +17,7 @@ class Completion {
         std::optional<Scheduler::ResumeToken> waiter;
     };
 
-public:
+  public:
     Completion() : _state(std::make_shared<State>()) {}
 
     void Complete(T value) {
@@ -36,7 +36,7 @@ public:
     void await_suspend(std::coroutine_handle<> h) { _state->waiter = Scheduler::Current().Suspend(h); }
     T await_resume() { return *_state->value; }
 
-private:
+  private:
     std::shared_ptr<State> _state;
 };
 

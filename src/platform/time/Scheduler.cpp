@@ -9,9 +9,15 @@ namespace {
 Scheduler* g_current = nullptr;
 }
 
-Scheduler& Scheduler::Current() { return *g_current; }
-Scheduler* Scheduler::CurrentOrNull() { return g_current; }
-void Scheduler::SetCurrent(Scheduler* s) { g_current = s; }
+Scheduler& Scheduler::Current() {
+    return *g_current;
+}
+Scheduler* Scheduler::CurrentOrNull() {
+    return g_current;
+}
+void Scheduler::SetCurrent(Scheduler* s) {
+    g_current = s;
+}
 
 Scheduler::~Scheduler() {
     // Frames are destroyed oldest first; a frame's destructors may not start new roots here.
@@ -49,7 +55,9 @@ const Scheduler::Root* Scheduler::FindRoot(RootId id) const {
     return nullptr;
 }
 
-bool Scheduler::IsRunning(RootId id) const { return FindRoot(id) != nullptr; }
+bool Scheduler::IsRunning(RootId id) const {
+    return FindRoot(id) != nullptr;
+}
 
 bool Scheduler::OwnerGone(const Root& r) const {
     if (!r.hasOwner) return false;
@@ -123,10 +131,13 @@ void Scheduler::StopOwner(const Object* owner) {
         auto h = r->owner.lock();
         if (!h || h->target == owner || !h->target) ids.push_back(r->id);
     }
-    for (RootId id : ids) Stop(id);
+    for (RootId id : ids)
+        Stop(id);
 }
 
-double Scheduler::Now(TimeKind kind) const { return kind == TimeKind::Scaled ? _time.time : _time.unscaledTime; }
+double Scheduler::Now(TimeKind kind) const {
+    return kind == TimeKind::Scaled ? _time.time : _time.unscaledTime;
+}
 
 void Scheduler::WaitFor(std::coroutine_handle<> h, double seconds, TimeKind kind) {
     Wait w{kind == TimeKind::Scaled ? Wait::Kind::Scaled : Wait::Kind::Real, _currentRoot, h};
@@ -146,7 +157,9 @@ void Scheduler::WaitUntil(std::coroutine_handle<> h, std::function<bool()> predi
     _waits.push_back(std::move(w));
 }
 
-Scheduler::ResumeToken Scheduler::Suspend(std::coroutine_handle<> h) { return {_currentRoot, h}; }
+Scheduler::ResumeToken Scheduler::Suspend(std::coroutine_handle<> h) {
+    return {_currentRoot, h};
+}
 
 void Scheduler::Post(ResumeToken token) {
     if (!FindRoot(token.root)) return;
@@ -161,11 +174,21 @@ void Scheduler::Tick() {
     for (auto& w : pending) {
         bool ready = false;
         switch (w.kind) {
-            case Wait::Kind::Scaled: ready = _time.time >= w.due; break;
-            case Wait::Kind::Real: ready = _time.unscaledTime >= w.due; break;
-            case Wait::Kind::Frame: ready = _time.frameCount > w.frame; break;
-            case Wait::Kind::Until: ready = false; break;
-            case Wait::Kind::Posted: ready = true; break;
+            case Wait::Kind::Scaled:
+                ready = _time.time >= w.due;
+                break;
+            case Wait::Kind::Real:
+                ready = _time.unscaledTime >= w.due;
+                break;
+            case Wait::Kind::Frame:
+                ready = _time.frameCount > w.frame;
+                break;
+            case Wait::Kind::Until:
+                ready = false;
+                break;
+            case Wait::Kind::Posted:
+                ready = true;
+                break;
         }
         if (w.kind == Wait::Kind::Until) {
             Root* r = FindRoot(w.root);
@@ -173,7 +196,8 @@ void Scheduler::Tick() {
         }
         (ready ? due : _waits).push_back(std::move(w));
     }
-    for (auto& w : due) Resume(w.root, w.handle);
+    for (auto& w : due)
+        Resume(w.root, w.handle);
 
     std::vector<uint64_t> dueTimers;
     for (auto& t : _timers)

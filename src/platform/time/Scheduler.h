@@ -19,7 +19,7 @@ namespace platform {
 enum class TimeKind { Scaled, Real };
 
 class Scheduler {
-public:
+  public:
     using RootId = uint64_t;
 
     explicit Scheduler(TimeState& time) : _time(time) {}
@@ -58,7 +58,7 @@ public:
     static Scheduler* CurrentOrNull();
     static void SetCurrent(Scheduler* s);
 
-private:
+  private:
     struct Root {
         RootId id;
         Task<void> task;
@@ -69,7 +69,9 @@ private:
         bool stopRequested = false;
     };
     struct Wait {
-        enum class Kind { Scaled, Real, Frame, Until, Posted } kind;
+        enum class Kind { Scaled, Real, Frame, Until, Posted };
+        Wait(Kind k, RootId r, std::coroutine_handle<> h) : kind(k), root(r), handle(h) {}
+        Kind kind;
         RootId root;
         std::coroutine_handle<> handle;
         double due = 0;
@@ -110,14 +112,18 @@ private:
 struct WaitForSeconds {
     double seconds;
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> h) const { Scheduler::Current().WaitFor(h, seconds, TimeKind::Scaled); }
+    void await_suspend(std::coroutine_handle<> h) const {
+        Scheduler::Current().WaitFor(h, seconds, TimeKind::Scaled);
+    }
     void await_resume() const noexcept {}
 };
 
 struct WaitForSecondsRealtime {
     double seconds;
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> h) const { Scheduler::Current().WaitFor(h, seconds, TimeKind::Real); }
+    void await_suspend(std::coroutine_handle<> h) const {
+        Scheduler::Current().WaitFor(h, seconds, TimeKind::Real);
+    }
     void await_resume() const noexcept {}
 };
 

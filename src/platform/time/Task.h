@@ -53,7 +53,7 @@ struct TaskPromise<void> : TaskPromiseBase {
 
 template <class T = void>
 class [[nodiscard]] Task {
-public:
+  public:
     using promise_type = detail::TaskPromise<T>;
     using Handle = std::coroutine_handle<promise_type>;
 
@@ -88,7 +88,7 @@ public:
         if constexpr (!std::is_void_v<T>) return std::move(*p.value);
     }
 
-private:
+  private:
     void Destroy() {
         if (_h) _h.destroy();
         _h = {};

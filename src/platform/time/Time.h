@@ -5,7 +5,7 @@
 namespace platform {
 
 class Time {
-public:
+  public:
     static float deltaTime();
     static float unscaledDeltaTime();
     static double time();

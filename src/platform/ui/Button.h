@@ -6,7 +6,7 @@
 namespace platform {
 
 class Button : public Component {
-public:
+  public:
     bool interactable = true;
     UIEvent<> onClick;
 

@@ -9,7 +9,7 @@
 namespace platform {
 
 class Dropdown : public Component {
-public:
+  public:
     struct OptionData {
         std::string text;
         template <class V>
@@ -25,18 +25,23 @@ public:
 
     void ClearOptions() { options.clear(); }
     void AddOptions(const std::vector<std::string>& texts) {
-        for (auto& t : texts) options.push_back({t});
+        for (auto& t : texts)
+            options.push_back({t});
     }
     void RefreshShownValue() {}
     void SetValue(int v) {
-        if (options.empty()) v = 0;
-        else v = std::clamp(v, 0, static_cast<int>(options.size()) - 1);
+        if (options.empty())
+            v = 0;
+        else
+            v = std::clamp(v, 0, static_cast<int>(options.size()) - 1);
         if (v == value) return;
         value = v;
         onValueChanged.Invoke(v);
     }
     std::string captionText() const {
-        return value >= 0 && value < static_cast<int>(options.size()) ? options[static_cast<size_t>(value)].text : "";
+        return value >= 0 && value < static_cast<int>(options.size())
+                   ? options[static_cast<size_t>(value)].text
+                   : "";
     }
 
     template <class V>

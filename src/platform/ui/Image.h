@@ -9,7 +9,7 @@
 namespace platform {
 
 class Image : public Component {
-public:
+  public:
     std::shared_ptr<Texture2D> sprite;
     Color color{1, 1, 1, 1};
     bool raycastTarget = true;

@@ -11,7 +11,7 @@ namespace platform {
 enum class ContentType { Standard = 0, Password = 1, EmailAddress = 2, IntegerNumber = 3 };
 
 class InputField : public Component {
-public:
+  public:
     std::string text;
     std::string placeholder;
     int characterLimit = 0;  // 0: no limit (in characters)

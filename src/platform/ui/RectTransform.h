@@ -5,7 +5,7 @@
 namespace platform {
 
 class RectTransform : public Transform {
-public:
+  public:
     std::string_view TypeName() const override { return "RectTransform"; }
 
     Vector2 anchorMin{0.5f, 0.5f};

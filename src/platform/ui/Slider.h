@@ -8,7 +8,7 @@
 namespace platform {
 
 class Slider : public Component {
-public:
+  public:
     float value = 0;
     bool interactable = true;
     UIEvent<float> onValueChanged;

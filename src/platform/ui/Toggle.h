@@ -6,7 +6,7 @@
 namespace platform {
 
 class Toggle : public Component {
-public:
+  public:
     bool isOn = false;
     bool interactable = true;
     UIEvent<bool> onValueChanged;

@@ -7,7 +7,7 @@ namespace {
 
 // Arguments of bindings name objects by their path in the loaded scenes.
 class BindingArgs : public FieldContext {
-public:
+  public:
     bool SupportsReferences() const override { return true; }
     GameObject* LoadReference(const Json& value) override {
         if (value.is_null()) return nullptr;

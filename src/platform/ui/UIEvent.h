@@ -26,7 +26,7 @@ void InvokeBinding(const EventBinding& binding, const Json* value);
 
 template <class... Args>
 class UIEvent {
-public:
+  public:
     void AddListener(std::function<void(Args...)> fn) { _listeners.push_back(std::move(fn)); }
     void RemoveAllListeners() { _listeners.clear(); }
     std::vector<EventBinding>& bindings() { return _bindings; }
@@ -36,16 +36,19 @@ public:
         // Copies: a handler may change the listeners or destroy the control.
         auto listeners = _listeners;
         auto bindings = _bindings;
-        for (auto& fn : listeners) fn(args...);
+        for (auto& fn : listeners)
+            fn(args...);
         if constexpr (sizeof...(Args) == 0) {
-            for (auto& b : bindings) InvokeBinding(b, nullptr);
+            for (auto& b : bindings)
+                InvokeBinding(b, nullptr);
         } else {
             Json value = ToJson(std::get<0>(std::forward_as_tuple(args...)));
-            for (auto& b : bindings) InvokeBinding(b, &value);
+            for (auto& b : bindings)
+                InvokeBinding(b, &value);
         }
     }
 
-private:
+  private:
     template <class T>
     static Json ToJson(const T& v) {
         FieldContext ctx;
@@ -85,7 +88,8 @@ struct Codec<UIEvent<Args...>> {
             b.component = item["component"].get<std::string>();
             b.handler = item["handler"].get<std::string>();
             if (auto it = item.find("args"); it != item.end() && it->is_array()) {
-                for (auto& a : *it) b.args.push_back(a);
+                for (auto& a : *it)
+                    b.args.push_back(a);
             }
             const ComponentTypeInfo* info = ComponentRegistry::Find(b.component);
             if (!info) {
@@ -98,7 +102,8 @@ struct Codec<UIEvent<Args...>> {
                 continue;
             }
             if (h->second.arity != b.args.size()) {
-                ctx.Error("handler '" + b.handler + "' takes " + std::to_string(h->second.arity) + " argument(s)");
+                ctx.Error("handler '" + b.handler + "' takes " + std::to_string(h->second.arity) +
+                          " argument(s)");
                 continue;
             }
             GameObject* target = ctx.LoadReference(item.value("target", Json()));

@@ -34,8 +34,9 @@ struct Record {
 
 TEST(JsonUtility, WritesFieldsInDeclarationOrderCompactUtf8) {
     Record r{"u1", "t\"2", "电话", 0.25f, true, {{1}, {2}}};
-    EXPECT_EQ(JsonUtility::ToJson(r),
-              R"({"Uid":"u1","Token":"t\"2","Phone":"电话","ratio":0.25,"on":true,"items":[{"n":1},{"n":2}]})");
+    EXPECT_EQ(
+        JsonUtility::ToJson(r),
+        R"({"Uid":"u1","Token":"t\"2","Phone":"电话","ratio":0.25,"on":true,"items":[{"n":1},{"n":2}]})");
 }
 
 TEST(JsonUtility, ReadsLenientlyAndRejectsWrongTypes) {

@@ -11,12 +11,12 @@ namespace {
 std::vector<std::string> g_calls;
 
 class Recorder : public Component {
-public:
+  public:
     std::string label = "r";
     std::function<void(Recorder&)> onUpdate;
     std::function<void(Recorder&)> onAwake;
 
-protected:
+  protected:
     void Awake() override {
         g_calls.push_back(label + ".Awake");
         if (onAwake) onAwake(*this);
@@ -32,7 +32,7 @@ protected:
 };
 
 class LifecycleTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { g_calls.clear(); }
     void Frame() { rt.Step(1.0f / 60); }
     Recorder* Make(const std::string& label, GameObject* go) {
@@ -56,8 +56,9 @@ TEST_F(LifecycleTest, CallbacksRunInEngineOrder) {
     go->SetActive(false);
     Destroy(go);
     Frame();
-    EXPECT_EQ(g_calls, (Calls{"r.Awake", "r.OnEnable", "a.Start", "r.Start", "a.Update", "r.Update", "a.Update",
-                              "r.Update", "a.OnDisable", "r.OnDisable", "a.OnDestroy", "r.OnDestroy"}));
+    EXPECT_EQ(g_calls,
+              (Calls{"r.Awake", "r.OnEnable", "a.Start", "r.Start", "a.Update", "r.Update", "a.Update",
+                     "r.Update", "a.OnDisable", "r.OnDisable", "a.OnDestroy", "r.OnDestroy"}));
     (void)r;
 }
 
@@ -113,7 +114,8 @@ TEST_F(LifecycleTest, DestroyWithDelayWaitsScaledTime) {
     auto* go = GameObject::Create("a");
     Ref<GameObject> ref(go);
     Destroy(go, 0.5f);
-    for (int i = 0; i < 29; ++i) Frame();
+    for (int i = 0; i < 29; ++i)
+        Frame();
     EXPECT_TRUE(ref);
     Frame();
     Frame();

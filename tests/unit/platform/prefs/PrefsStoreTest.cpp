@@ -303,5 +303,15 @@ TEST_F(PrefsStoreTest, UnopenablePathFallsBackToMemory) {
     EXPECT_EQ(ReadWhole(_dir / "not-a-folder"), "x");
 }
 
+TEST_F(PrefsStoreTest, MemoryStoreIsAskedForByName) {
+    Log::TakeRecent();
+    PrefsStore store(":memory:");
+    EXPECT_FALSE(store.IsPersistent());
+    EXPECT_TRUE(Log::TakeRecent().empty());
+    store.SetString("k", "v");
+    EXPECT_EQ(store.GetString("k"), "v");
+    EXPECT_FALSE(fs::exists(":memory:"));
+}
+
 }  // namespace
 }  // namespace platform

@@ -10,12 +10,15 @@ using namespace platform;
 namespace {
 
 class SceneManagerTest : public ::testing::Test {
-protected:
+  protected:
     static std::filesystem::path MakeData() {
         auto dir = std::filesystem::temp_directory_path() / ("tervane-scenes-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir / "Scenes" / "Deep");
-        auto write = [&](const std::string& rel, const std::string& text) { std::ofstream(dir / rel) << text; };
-        write("Scenes/build.json", R"({"scenes":["Scenes/First.scene.json","Scenes/Deep/Second.scene.json"]})");
+        auto write = [&](const std::string& rel, const std::string& text) {
+            std::ofstream(dir / rel) << text;
+        };
+        write("Scenes/build.json",
+              R"({"scenes":["Scenes/First.scene.json","Scenes/Deep/Second.scene.json"]})");
         write("Scenes/First.scene.json",
               R"({"objects":[{"name":"One","components":[{"type":"Text","text":"first"}]}]})");
         write("Scenes/Deep/Second.scene.json",
@@ -72,7 +75,7 @@ TEST_F(SceneManagerTest, AsyncLoadWaitsForActivationAndFrameLoadsAreDeferred) {
 
     // Inside a frame, "at once" means at this frame's scene-load step, not under the caller.
     class Loader : public Component {
-    public:
+      public:
         bool sawOldScene = false;
         void Update() override {
             Runtime::Get().scenes().LoadScene("First");

@@ -1,0 +1,3 @@
+#include "scenes/NativeSceneConfig.h"
+
+TERVANE_CONFIG_ASSET(NativeSceneConfig);

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include "account/LoginDataManager.h"
+#include "core/GameStatic.h"
+#include "core/InitScene.h"
+#include "core/Navigation.h"
+#include "platform/app/SystemSettings.h"
+#include "platform/prefs/PlayerPrefs.h"
+#include "platform/runtime/Runtime.h"
+#include "scenes/MainDataManager.h"
+
+using namespace platform;
+
+namespace {
+
+class InitSceneTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        PlayerPrefs::SetStore(nullptr);
+        GameStatic::UpdateMode = UpdateMode::OfflinePlayMode;
+        GameStatic::MainPackageName = "HomePage";
+        GameStatic::IsLogin = false;
+        Navigation::SetNavigator([this](const std::string& package, const std::string& path) {
+            moves.emplace_back(package, path);
+        });
+    }
+    void TearDown() override {
+        Navigation::SetNavigator(nullptr);
+        PlayerPrefs::SetStore(nullptr);
+    }
+    void Boot() {
+        ASSERT_TRUE(rt->scenes().LoadScene("InitScene"));
+        boot = FindObjectOfType<InitScene>();
+        ASSERT_NE(boot, nullptr);
+    }
+    void Frames(int n, float dt = 1.0f / 60) {
+        for (int i = 0; i < n; ++i)
+            rt->Step(dt);
+    }
+    std::unique_ptr<Runtime> rt = std::make_unique<Runtime>(TERVANE_TEST_DATA_DIR);
+    InitScene* boot = nullptr;
+    std::vector<std::pair<std::string, std::string>> moves;
+};
+
+TEST_F(InitSceneTest, CreationSwitchesAnalyticsOffAndSetsHostMode) {
+    Analytics::enabled = true;
+    PerformanceReporting::enabled = true;
+    Boot();
+    EXPECT_FALSE(Analytics::enabled);
+    EXPECT_FALSE(Analytics::deviceStatsEnabled);
+    EXPECT_FALSE(Analytics::initializeOnStartup);
+    EXPECT_FALSE(PerformanceReporting::enabled);
+    EXPECT_TRUE(StatusBar::visible);
+    EXPECT_TRUE(StatusBar::drawnOverContent);
+    EXPECT_EQ(GameStatic::UpdateMode, UpdateMode::HostPlayMode);
+}
+
+TEST_F(InitSceneTest, SplashWaitsOneSecondThenFadesAndHandsOffToTheLoginPage) {
+    Boot();
+    auto splash = boot->splashPanel;
+    ASSERT_TRUE(splash);
+    EXPECT_TRUE(splash->gameObject()->activeSelf());
+    Frames(59);
+    EXPECT_FALSE(boot->_isPowerOn);
+    Frames(1);
+    EXPECT_TRUE(boot->_isPowerOn);
+    EXPECT_FLOAT_EQ(splash->alpha, 1);
+    Frames(29);
+    EXPECT_TRUE(moves.empty());
+    EXPECT_TRUE(splash->gameObject()->activeSelf());
+    Frames(2);
+    EXPECT_FALSE(splash->gameObject()->activeSelf());
+    EXPECT_FLOAT_EQ(splash->alpha, 0);
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0].first, "LoginRegister");
+    EXPECT_EQ(moves[0].second, MainDataManager::GetInstance().GetScenePath("LoginRegister"));
+    EXPECT_EQ(GameStatic::MainPackageName, "LoginRegister");
+    Frames(120);
+    EXPECT_EQ(moves.size(), 1u);
+}
+
+TEST_F(InitSceneTest, StoredLoginChoosesTheHomePageAndALongFrameHandsOffOnce) {
+    PlayerPrefs::SetString("MyUserInfoGameStatic", R"({"Uid":"7","Token":"tok","Phone":"13900000000"})");
+    Boot();
+    Frames(60);
+    ASSERT_TRUE(boot->_isPowerOn);
+    Frames(1, 0.7f);
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0].first, "HomePage");
+    EXPECT_TRUE(GameStatic::IsLogin);
+    EXPECT_EQ(GameStatic::User_phone, std::optional<std::string>("13900000000"));
+    Frames(10, 0.7f);
+    EXPECT_EQ(moves.size(), 1u);
+}
+
+TEST_F(InitSceneTest, WithoutUpdateDriverTheAppStaysOnTheFirstScene) {
+    Navigation::SetNavigator(nullptr);
+    Boot();
+    Frames(120);
+    EXPECT_EQ(rt->scenes().ActiveScene()->name(), "InitScene");
+    EXPECT_FALSE(boot->splashPanel->gameObject()->activeSelf());
+    EXPECT_EQ(GameStatic::MainPackageName, "LoginRegister");
+}
+
+}  // namespace
