@@ -19,7 +19,7 @@ class MonoSingleton : public platform::Component {
     // may run after it. Subclasses put their creation work in OnSingletonAwake.
     void Awake() final {
         if constexpr (Persistent) {
-            if (platform::FindObjectsOfType<T>().size() != 1) {
+            if (platform::FindObjectsOfType<T>(true).size() != 1) {
                 platform::DestroyImmediate(gameObject());
                 return;
             }
