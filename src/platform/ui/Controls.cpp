@@ -2,6 +2,7 @@
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/text/Utf16.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/Image.h"
@@ -24,6 +25,7 @@ void InputField::SetTextFromUser(std::string value) {
 
 using namespace platform;
 TERVANE_COMPONENT(RectTransform);
+TERVANE_COMPONENT(Canvas);
 TERVANE_COMPONENT(Text);
 TERVANE_COMPONENT(Image);
 TERVANE_COMPONENT(CanvasGroup);

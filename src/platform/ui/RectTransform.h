@@ -1,5 +1,6 @@
 #pragma once
 // The transform of UI objects: anchors, pivot, anchored position and size in canvas units.
+#include "platform/math/Rect.h"
 #include "platform/object/Transform.h"
 
 namespace platform {
@@ -13,6 +14,12 @@ class RectTransform : public Transform {
     Vector2 pivot{0.5f, 0.5f};
     Vector2 anchoredPosition{};
     Vector2 sizeDelta{100, 100};
+
+    // This element's rectangle in canvas units: from the parent's rectangle (the canvas's reference rect
+    // at the root), the anchors, the size and the pivot; local scale scales it about the pivot.
+    Rect GetCanvasRect() const;
+    // The rectangle a child of this object is laid out in (a plain Transform passes its parent's on).
+    static Rect ParentRectOf(const GameObject* object);
 
     template <class V>
     void Reflect(V& v) {

@@ -1,0 +1,42 @@
+#pragma once
+// Input as the frame sees it: the primary pointer (mouse or first touch) held and where, the back key,
+// text typed through the system's input method, and the multi-touch switch. Back ends feed it during
+// the frame loop's poll step; "down this frame" values last until the next poll.
+#include <string>
+
+#include "platform/math/Vector.h"
+
+namespace platform {
+
+class Input {
+public:
+    static bool GetPointer() { return _held; }
+    static bool GetPointerDown() { return _down; }
+    static bool GetPointerUp() { return _up; }
+    // Screen pixels, origin at the top left, y down.
+    static Vector2 pointerPosition() { return _position; }
+    static bool GetBackKeyDown() { return _back; }
+    // Text the user typed this frame (UTF-8, already composed by the input method).
+    static const std::string& inputString() { return _text; }
+    // Editing keys this frame, for text fields.
+    static bool GetBackspaceDown() { return _backspace; }
+    static bool GetReturnDown() { return _return; }
+
+    static inline bool multiTouchEnabled = true;
+
+    // Back ends: start a new frame of input, then report what happened.
+    static void BeginFrame();
+    static void FeedPointer(Vector2 screenPosition, bool held);
+    static void FeedBackKey() { _back = true; }
+    static void FeedText(const std::string& text) { _text += text; }
+    static void FeedBackspace() { _backspace = true; }
+    static void FeedReturn() { _return = true; }
+    static void Reset();
+
+private:
+    static inline bool _held = false, _down = false, _up = false, _back = false, _backspace = false, _return = false;
+    static inline Vector2 _position{};
+    static inline std::string _text;
+};
+
+}  // namespace platform

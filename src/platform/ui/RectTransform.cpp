@@ -1,0 +1,42 @@
+#include "platform/ui/RectTransform.h"
+
+#include <algorithm>
+
+#include "platform/ui/Canvas.h"
+
+namespace platform {
+
+Canvas::ScreenMapping Canvas::MappingFor(int screenWidth, int screenHeight) {
+    ScreenMapping m;
+    float w = static_cast<float>(std::max(1, screenWidth));
+    float h = static_cast<float>(std::max(1, screenHeight));
+    m.scale = std::min(w / kReferenceWidth, h / kReferenceHeight);
+    m.offsetX = (w - kReferenceWidth * m.scale) / 2;
+    m.offsetY = (h - kReferenceHeight * m.scale) / 2;
+    m.screenHeight = h;
+    return m;
+}
+
+Rect RectTransform::ParentRectOf(const GameObject* object) {
+    const GameObject* parent = object ? object->parent() : nullptr;
+    if (!parent || object->GetComponent<Canvas>()) return Canvas::ReferenceRect();
+    if (auto* rt = dynamic_cast<const RectTransform*>(parent->transform())) return rt->GetCanvasRect();
+    return ParentRectOf(parent);
+}
+
+Rect RectTransform::GetCanvasRect() const {
+    const GameObject* go = gameObject();
+    if (go && go->GetComponent<Canvas>()) return Canvas::ReferenceRect();
+    Rect p = ParentRectOf(go);
+    float minX = p.x + p.width * anchorMin.x, minY = p.y + p.height * anchorMin.y;
+    float maxX = p.x + p.width * anchorMax.x, maxY = p.y + p.height * anchorMax.y;
+    float w = (maxX - minX) + sizeDelta.x;
+    float h = (maxY - minY) + sizeDelta.y;
+    float pivotX = minX + (maxX - minX) * pivot.x + anchoredPosition.x;
+    float pivotY = minY + (maxY - minY) * pivot.y + anchoredPosition.y;
+    w *= localScale.x;
+    h *= localScale.y;
+    return {pivotX - w * pivot.x, pivotY - h * pivot.y, w, h};
+}
+
+}  // namespace platform
