@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "platform/assets/TemplateAsset.h"
 #include "platform/scene/ComponentRegistry.h"
 
 namespace platform {
@@ -9,9 +10,10 @@ namespace {
 
 struct Pending {
     Component* component;
-    const Json* spec;
+    Json spec;
     std::string path;
     const ComponentTypeInfo* info;
+    GameObject* templateRoot;  // what "~" means in this component's references
 };
 
 class FileContext : public FieldContext {
@@ -29,6 +31,12 @@ class FileContext : public FieldContext {
             return nullptr;
         }
         std::string path = value.get<std::string>();
+        if (path == "~" || path.starts_with("~/")) {
+            GameObject* found = nullptr;
+            if (templateRoot) found = path == "~" ? templateRoot : templateRoot->Find(path.substr(2));
+            if (!found) Error("no object at path '" + path + "' inside the template");
+            return found;
+        }
         std::string_view rest = path;
         size_t slash = rest.find('/');
         std::string_view rootName = rest.substr(0, slash);
@@ -56,6 +64,8 @@ class FileContext : public FieldContext {
         if (!asset) Error("no asset named '" + value.get<std::string>() + "'");
         return asset;
     }
+
+    GameObject* templateRoot = nullptr;
 
   private:
     const std::vector<std::unique_ptr<GameObject>>& _roots;
@@ -121,15 +131,122 @@ class SceneLoaderAccess {
 
 namespace {
 
-std::unique_ptr<GameObject> BuildObject(const Json& spec, const std::string& parentPath,
-                                        std::string_view file, std::vector<Pending>& pending,
+constexpr int kMaxTemplateDepth = 8;
+
+Json* FindComponentSpec(Json& object, const std::string& type) {
+    auto it = object.find("components");
+    if (it == object.end() || !it->is_array()) return nullptr;
+    for (auto& c : *it)
+        if (c.is_object() && c.value("type", "") == type) return &c;
+    return nullptr;
+}
+
+Json* FindChildSpec(Json& object, std::string_view path) {
+    Json* current = &object;
+    while (!path.empty()) {
+        size_t slash = path.find('/');
+        std::string_view part = path.substr(0, slash);
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+        auto kids = current->find("children");
+        if (kids == current->end() || !kids->is_array()) return nullptr;
+        Json* next = nullptr;
+        for (auto& k : *kids)
+            if (k.is_object() && k.value("name", "") == part) {
+                next = &k;
+                break;
+            }
+        if (!next) return nullptr;
+        current = next;
+    }
+    return current;
+}
+
+void MergeComponent(Json& into, const Json& overrides) {
+    for (auto& [key, value] : overrides.items())
+        if (key != "type") into[key] = value;
+}
+
+// An object spec that names a template becomes the template's tree with the spec's changes laid over it:
+// its own components field by field, descendants' components through "set", extra children appended.
+std::optional<Json> ExpandTemplate(const Json& spec, AssetSource* source, const std::string& where, int depth,
+                                   std::vector<std::string>& errors) {
+    auto fail = [&](const std::string& msg) -> std::optional<Json> {
+        errors.push_back(where + ": " + msg);
+        return std::nullopt;
+    };
+    if (!spec["template"].is_string()) return fail("'template' must be a template name");
+    if (depth >= kMaxTemplateDepth) return fail("templates nest too deeply");
+    std::string name = spec["template"].get<std::string>();
+    auto asset =
+        source ? std::dynamic_pointer_cast<TemplateAsset>(source->LoadAsset(name, typeid(TemplateAsset)))
+               : nullptr;
+    if (!asset) return fail("no template named '" + name + "'");
+    Json merged = asset->root();
+    if (merged.is_object() && merged.contains("template")) {
+        auto inner = ExpandTemplate(merged, asset->source(), where, depth + 1, errors);
+        if (!inner) return std::nullopt;
+        merged = std::move(*inner);
+    }
+    if (!merged.is_object()) return fail("template '" + name + "' is not an object");
+    merged.erase("template");
+    for (auto& [key, value] : spec.items()) {
+        if (key == "template") continue;
+        if (key == "name" || key == "active" || key == "tag") {
+            merged[key] = value;
+        } else if (key == "components") {
+            if (!value.is_array()) return fail("'components' must be a list");
+            for (auto& c : value) {
+                if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+                    return fail("a component needs a \"type\"");
+                if (Json* existing = FindComponentSpec(merged, c["type"].get<std::string>())) {
+                    MergeComponent(*existing, c);
+                } else {
+                    merged["components"].push_back(c);
+                }
+            }
+        } else if (key == "set") {
+            if (!value.is_object()) return fail("'set' must map child paths to components");
+            for (auto& [childPath, comps] : value.items()) {
+                Json* child = FindChildSpec(merged, childPath);
+                if (!child) return fail("template '" + name + "' has no child '" + childPath + "'");
+                if (!comps.is_object()) return fail("'set' of '" + childPath + "' must map types to fields");
+                for (auto& [type, fields] : comps.items()) {
+                    Json* comp = FindComponentSpec(*child, type);
+                    if (!comp) return fail("'" + childPath + "' has no " + type);
+                    if (!fields.is_object()) return fail("fields of " + type + " must be an object");
+                    MergeComponent(*comp, fields);
+                }
+            }
+        } else if (key == "children") {
+            if (!value.is_array()) return fail("'children' must be a list");
+            for (auto& c : value)
+                merged["children"].push_back(c);
+        } else {
+            return fail("unknown key '" + key + "'");
+        }
+    }
+    merged["$templateRoot"] = true;
+    return merged;
+}
+
+std::unique_ptr<GameObject> BuildObject(const Json& given, const std::string& parentPath,
+                                        std::string_view file, AssetSource* source, GameObject* templateRoot,
+                                        int depth, std::vector<Pending>& pending,
                                         std::vector<std::string>& errors) {
     auto err = [&](const std::string& path, const std::string& msg) {
         errors.push_back(std::string(file) + ": " + (path.empty() ? "" : path + ": ") + msg);
     };
-    if (!spec.is_object()) {
+    if (!given.is_object()) {
         err(parentPath, "an object must be a JSON object");
         return nullptr;
+    }
+    Json spec = given;
+    if (spec.contains("template")) {
+        std::string where = std::string(file) + ": " + (parentPath.empty() ? "" : parentPath + "/") +
+                            spec.value("name", "GameObject");
+        auto expanded = ExpandTemplate(spec, source, where, depth, errors);
+        if (!expanded) return nullptr;
+        spec = std::move(*expanded);
     }
     std::string name = "GameObject";
     if (auto it = spec.find("name"); it != spec.end()) {
@@ -141,8 +258,9 @@ std::unique_ptr<GameObject> BuildObject(const Json& spec, const std::string& par
     }
     std::string path = parentPath.empty() ? name : parentPath + "/" + name;
     auto object = SceneLoaderAccess::Make(name);
+    if (spec.contains("$templateRoot")) templateRoot = object.get();
     for (auto& [key, value] : spec.items()) {
-        if (key == "name") continue;
+        if (key == "name" || key == "$templateRoot") continue;
         if (key == "tag") {
             if (value.is_string()) {
                 object->SetTag(value.get<std::string>());
@@ -188,7 +306,7 @@ std::unique_ptr<GameObject> BuildObject(const Json& spec, const std::string& par
                         err(path, type + ": 'enabled' must be true or false");
                     }
                 }
-                pending.push_back({c, &comp, path, info});
+                pending.push_back({c, comp, path, info, templateRoot});
             }
         }
     }
@@ -197,7 +315,8 @@ std::unique_ptr<GameObject> BuildObject(const Json& spec, const std::string& par
             err(path, "'children' must be a list");
         } else {
             for (auto& child : *it)
-                if (auto built = BuildObject(child, path, file, pending, errors))
+                if (auto built =
+                        BuildObject(child, path, file, source, templateRoot, depth + 1, pending, errors))
                     SceneLoaderAccess::AddChild(object.get(), std::move(built));
         }
     }
@@ -209,22 +328,25 @@ std::unique_ptr<GameObject> BuildObject(const Json& spec, const std::string& par
 SceneLoader::Result SceneLoader::Build(const Json& objects, std::string_view file, AssetSource* source) {
     Result result;
     std::vector<Pending> pending;
-    auto buildOne = [&](const Json& spec) {
-        if (auto o = BuildObject(spec, "", file, pending, result.errors))
+    auto buildOne = [&](const Json& spec, bool isTemplate) {
+        Json marked = spec;
+        if (isTemplate && marked.is_object()) marked["$templateRoot"] = true;
+        if (auto o = BuildObject(marked, "", file, source, nullptr, 0, pending, result.errors))
             result.roots.push_back(std::move(o));
     };
     if (objects.is_array()) {
         for (auto& spec : objects)
-            buildOne(spec);
+            buildOne(spec, false);
     } else {
-        buildOne(objects);
+        buildOne(objects, true);
     }
     FileContext ctx(result.roots, source);
     for (auto& p : pending) {
         ctx.location = std::string(file) + ": " + p.path + ": " + p.info->name;
+        ctx.templateRoot = p.templateRoot;
         std::vector<std::string> consumed;
-        p.info->load(*p.component, *p.spec, ctx, consumed);
-        ReportUnknownKeys(*p.spec, consumed, {"type", "enabled"}, ctx);
+        p.info->load(*p.component, p.spec, ctx, consumed);
+        ReportUnknownKeys(p.spec, consumed, {"type", "enabled"}, ctx);
     }
     for (auto& e : ctx.errors)
         result.errors.push_back(e);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "platform/assets/TemplateAsset.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/scene/ComponentRegistry.h"
@@ -140,6 +142,61 @@ TEST(SceneFile, TemplateCopiesPointIntoTheCopy) {
     EXPECT_EQ(pc->label.Get(), c->Find("Label")->GetComponent<Text>());
     EXPECT_EQ(pc->label->text, "changed");
     EXPECT_EQ(pc->target.Get(), outside);
+}
+
+// Templates looked up by name, as the built-in folder or an archive would serve them.
+class TemplateSource : public AssetSource {
+  public:
+    std::map<std::string, Json> templates;
+    std::shared_ptr<Asset> LoadAsset(std::string_view name, const std::type_info&) override {
+        auto it = templates.find(std::string(name));
+        if (it == templates.end()) return nullptr;
+        return std::make_shared<TemplateAsset>(it->second, it->first, this);
+    }
+};
+
+TEST(SceneFile, TemplatesInsideScenesTakeOverridesAndKeepInnerReferences) {
+    Runtime rt;
+    TemplateSource source;
+    source.templates["Templates/Button"] = Json::parse(R"({ "name": "Button",
+        "components": [ { "type": "Button" }, { "type": "SceneFileTestPanel", "label": "~/Label", "count": 1 } ],
+        "children": [ { "name": "Label", "components": [ { "type": "Text", "text": "按钮", "fontSize": 30 } ] } ] })");
+    source.templates["Templates/BigButton"] = Json::parse(R"({ "name": "Big", "template": "Templates/Button",
+        "set": { "Label": { "Text": { "fontSize": 40 } } } })");
+    const char* scene = R"({ "objects": [ { "name": "Root", "children": [
+        { "name": "Ok", "template": "Templates/BigButton",
+          "components": [ { "type": "SceneFileTestPanel", "count": 5 },
+                          { "type": "Button", "onClick": [ { "target": "Root/Ok", "component": "SceneFileTestPanel",
+                                                             "handler": "Say", "args": ["ok", 1] } ] } ],
+          "set": { "Label": { "Text": { "text": "重新加载" } } },
+          "children": [ { "name": "Extra" } ] },
+        { "name": "No", "template": "Templates/Button" } ] } ] })";
+    auto built = SceneLoader::BuildScene(scene, "t.json", &source);
+    ASSERT_TRUE(built.ok()) << built.errors.front();
+    rt.scenes().ActiveScene()->AddRoot(std::move(built.roots.front()));
+    auto* root = rt.scenes().FindByPath("Root");
+    auto* ok = root->Find("Ok");
+    ASSERT_NE(ok, nullptr);
+    auto* label = ok->Find("Label")->GetComponent<Text>();
+    EXPECT_EQ(label->text, "重新加载");
+    EXPECT_EQ(label->fontSize, 40);
+    EXPECT_NE(ok->Find("Extra"), nullptr);
+    auto* panel = ok->GetComponent<Panel>();
+    EXPECT_EQ(panel->count, 5);
+    EXPECT_EQ(panel->label.Get(), label) << "\"~\" is the template instance, not the scene root";
+    auto* no = root->Find("No");
+    EXPECT_EQ(no->GetComponent<Panel>()->label.Get(), no->Find("Label")->GetComponent<Text>());
+    EXPECT_EQ(no->Find("Label")->GetComponent<Text>()->text, "按钮");
+    ok->GetComponent<Button>()->Press();
+    EXPECT_EQ(panel->said, std::vector<std::string>{"ok"});
+
+    const char* bad[] = {
+        R"({"objects":[{"name":"A","template":"Templates/Missing"}]})",
+        R"({"objects":[{"name":"A","template":"Templates/Button","set":{"Nope":{"Text":{"text":"x"}}}}]})",
+        R"({"objects":[{"name":"A","template":"Templates/Button","set":{"Label":{"Image":{}}}}]})",
+    };
+    for (auto* b : bad)
+        EXPECT_FALSE(SceneLoader::BuildScene(b, "t.json", &source).ok()) << b;
 }
 
 TEST(SceneFile, HandlerArgumentsAreCheckedByType) {
