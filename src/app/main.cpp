@@ -1,12 +1,15 @@
-// The tervane executable: sets up folders, the log, the stored preferences and the key store, loads the
-// first built-in scene and runs the frame loop, in real time or under the automation driver.
+// The tervane executable: sets up folders, the log, the stored preferences and the key store, opens the
+// window (or the offscreen screen with --headless) and the sound mixer, loads the first built-in scene and
+// runs the frame loop, in real time or under the automation driver.
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 
 #include "core/GameStatic.h"
@@ -14,10 +17,14 @@
 #include "platform/app/Application.h"
 #include "platform/app/Log.h"
 #include "platform/app/SecureStore.h"
+#include "platform/audio/AudioEngine.h"
 #include "platform/automation/AutomationDriver.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/backend/sdl/SdlWindowBackend.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/prefs/PrefsStore.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/ui/EventSystem.h"
 
 using namespace platform;
 
@@ -35,10 +42,12 @@ struct Options {
 };
 
 void Usage() {
-    std::cout << "usage: tervane [--headless] [--automation] [--data-dir DIR]\n"
-                 "  --headless    no window; with --automation, time advances only by commands\n"
-                 "  --automation  read JSON commands on stdin, answer on stdout\n"
-                 "  --data-dir    folder for preferences, the key file and logs (default: XDG folders)\n";
+    std::cout
+        << "usage: tervane [--headless] [--automation] [--data-dir DIR]\n"
+           "  --headless    no window, no sound device; frames are drawn offscreen; with --automation,\n"
+           "                time advances only by commands\n"
+           "  --automation  read JSON commands on stdin, answer on stdout\n"
+           "  --data-dir    folder for preferences, the key file and logs (default: XDG folders)\n";
 }
 
 std::optional<Options> ParseArgs(int argc, char** argv) {
@@ -84,6 +93,8 @@ Json StateJson() {
     return s;
 }
 
+// At most 60 frames a second: with vsync the window's present already waits for the display, and the
+// sleep only tops up on faster displays, or without vsync.
 void RunRealTime(Runtime& runtime) {
     using clock = std::chrono::steady_clock;
     constexpr auto frame = std::chrono::microseconds(16667);
@@ -95,6 +106,15 @@ void RunRealTime(Runtime& runtime) {
         runtime.Step(dt);
         std::this_thread::sleep_until(now + frame);
     }
+}
+
+Json Screenshot(HeadlessBackend& screen, const Json& command) {
+    auto file = command.find("file");
+    if (file == command.end() || !file->is_string() || file->get<std::string>().empty())
+        throw std::runtime_error("\"file\" (a path) is required");
+    std::string error;
+    if (!screen.Screenshot(file->get<std::string>(), &error)) throw std::runtime_error(error);
+    return Json{{"file", file->get<std::string>()}, {"width", Screen::width()}, {"height", Screen::height()}};
 }
 
 }  // namespace
@@ -117,20 +137,41 @@ int main(int argc, char** argv) {
     int rc = 0;
     {
         Runtime runtime(folders.builtin);
-        if (!runtime.scenes().LoadScene(0)) {
+        // The screen first: the first scene's components may ask for its size in their Awake.
+        std::unique_ptr<HeadlessBackend> offscreen;
+        std::unique_ptr<SdlWindowBackend> window;
+        if (options->headless) {
+            offscreen = std::make_unique<HeadlessBackend>(runtime);
+        } else {
+            SdlWindowBackend::Options windowOptions;
+            windowOptions.title = Application::ProductName();
+            window = SdlWindowBackend::Create(runtime, windowOptions);
+            if (!window) {
+                Log::Error("no window can be opened; --headless runs without a display");
+                rc = 1;
+            }
+        }
+        // After the back end, so pointer input reaches the UI in the same frame it arrives.
+        EventSystem::Install(runtime);
+        AudioEngine::Open(options->headless ? AudioOutput::Silent : AudioOutput::Device);
+        if (rc == 0 && !runtime.scenes().LoadScene(0)) {
             Log::Error("the first scene could not be loaded from " + folders.builtin.string());
             rc = 1;
-        } else if (options->automation) {
+        } else if (rc == 0 && options->automation) {
             AutomationDriver driver(runtime);
             driver.AddCommand("state", [](const Json&) { return Json{{"state", StateJson()}}; });
             driver.AddCommand("toasts", [](const Json&) {
                 return Json{{"toasts", CommonTools::TakeToasts()}};
             });
+            if (offscreen)
+                driver.AddCommand("screenshot", [&](const Json& c) { return Screenshot(*offscreen, c); });
             rc = driver.Run(std::cin, std::cout);
-        } else {
-            if (!options->headless) Log::Warning("no window back end in this build; running headless");
+        } else if (rc == 0) {
             RunRealTime(runtime);
         }
+        // Sources stop their sounds as they go, while the mixer is still open.
+        runtime.scenes().DestroyAll();
+        AudioEngine::Close();
     }
     PlayerPrefs::SetStore(nullptr);
     Log::Info("stopped");

@@ -8,7 +8,7 @@ namespace platform {
 struct SystemInfo {
     std::string deviceModel;
     std::string deviceName;
-    std::string deviceType;  // "Handheld", "Desktop", ...
+    std::string deviceType;    // "Handheld", "Desktop", ...
     int systemMemorySize = 0;  // MB
     std::string operatingSystem;
     std::string deviceUniqueIdentifier;

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cmath>
 
+#include "platform/audio/AudioEngine.h"
+
 namespace platform {
 namespace {
 // Atomic because the audio back end reads it from its own thread.
@@ -13,6 +15,7 @@ std::atomic<float> g_volume{1.0f};
 void AudioListener::SetVolume(float volume) {
     if (std::isnan(volume)) return;
     g_volume.store(std::clamp(volume, 0.0f, 1.0f));
+    AudioEngine::ApplyMasterVolume();
 }
 
 float AudioListener::Volume() {

@@ -15,7 +15,7 @@ struct Resolution {
 };
 
 class Screen {
-public:
+  public:
     static int width() { return _width; }
     static int height() { return _height; }
     static bool fullScreen() { return _fullScreen; }
@@ -36,7 +36,7 @@ public:
     static constexpr int kDefaultWidth = 375 * 2;
     static constexpr int kDefaultHeight = 812 * 2;
 
-private:
+  private:
     static inline int _width = kDefaultWidth, _height = kDefaultHeight;
     static inline bool _fullScreen = false;
     static inline std::vector<Resolution> _resolutions{{1080, 1920, 60}};

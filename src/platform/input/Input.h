@@ -9,7 +9,7 @@
 namespace platform {
 
 class Input {
-public:
+  public:
     static bool GetPointer() { return _held; }
     static bool GetPointerDown() { return _down; }
     static bool GetPointerUp() { return _up; }
@@ -33,8 +33,9 @@ public:
     static void FeedReturn() { _return = true; }
     static void Reset();
 
-private:
-    static inline bool _held = false, _down = false, _up = false, _back = false, _backspace = false, _return = false;
+  private:
+    static inline bool _held = false, _down = false, _up = false, _back = false, _backspace = false,
+                       _return = false;
     static inline Vector2 _position{};
     static inline std::string _text;
 };

@@ -1,0 +1,72 @@
+#pragma once
+// One frame's drawing as a list of commands: clears, filled rectangles and texture copies. The renderer
+// builds the list each frame and compares it with the last one; an unchanged frame need not be drawn
+// again where the target keeps its pixels (the offscreen back end), which keeps an idle screen cheap.
+#include <SDL.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/math/Vector.h"
+
+namespace platform {
+
+struct PixelRect {
+    int x = 0, y = 0, w = 0, h = 0;  // top-left corner, y down
+    friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
+enum class Flip : uint8_t { None = 0, Horizontal = 1, Vertical = 2, Both = 3 };
+
+struct DrawCommand {
+    enum class Kind : uint8_t { Clear, Fill, Copy };
+    Kind kind = Kind::Fill;
+    uint8_t r = 255, g = 255, b = 255, a = 255;  // fill colour, or colour and alpha modulation of a copy
+    SDL_Texture* texture = nullptr;
+    PixelRect src;  // part of the texture; w == 0: all of it
+    PixelRect dst;
+    float angle = 0;  // degrees clockwise about the centre of dst
+    Flip flip = Flip::None;
+    bool clipped = false;  // drawn only inside `clip`
+    PixelRect clip;
+    friend bool operator==(const DrawCommand&, const DrawCommand&) = default;
+};
+
+class DrawList {
+  public:
+    void Clear(Color color);
+    void Fill(const PixelRect& rect, Color color);
+    // `tint` modulates the texture's colour and alpha; `src` null: the whole texture.
+    void Copy(SDL_Texture* texture, const PixelRect* src, const PixelRect& dst, Color tint, float angle = 0,
+              Flip flip = Flip::None);
+
+    // Commands added until the matching PopClip are drawn only inside `rect` (and inside the clips
+    // pushed before it); commands wholly outside are dropped.
+    void PushClip(const PixelRect& rect);
+    void PopClip();
+
+    const std::vector<DrawCommand>& commands() const { return _commands; }
+    size_t size() const { return _commands.size(); }
+    void Reset() {
+        _commands.clear();
+        _clips.clear();
+    }
+    void Swap(DrawList& other) { _commands.swap(other._commands); }
+
+    // Draws the commands into a target of `width` x `height`, starting from the last command that hides
+    // everything before it (a clear, or an opaque fill of the whole target).
+    void Execute(SDL_Renderer* renderer, int width, int height) const;
+
+    friend bool operator==(const DrawList& a, const DrawList& b) { return a._commands == b._commands; }
+
+    static uint8_t ToByte(float v);
+
+  private:
+    // False when the command cannot show at all under the current clip.
+    bool ApplyClip(DrawCommand& c) const;
+
+    std::vector<DrawCommand> _commands;
+    std::vector<PixelRect> _clips;
+};
+
+}  // namespace platform

@@ -1,0 +1,85 @@
+#include "platform/render/ShapePainter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+namespace {
+constexpr int kSubsamples = 4;
+}
+
+ShapePainter::~ShapePainter() {
+    for (auto& [key, t] : _discs)
+        if (t) SDL_DestroyTexture(t);
+}
+
+float ShapePainter::DiscCoverage(int x, int y, int radius) {
+    // Sub-sampled on a 4x4 grid: exact enough for an edge and cheap, since each disc is built once.
+    float r = static_cast<float>(radius);
+    int inside = 0;
+    for (int sy = 0; sy < kSubsamples; ++sy) {
+        for (int sx = 0; sx < kSubsamples; ++sx) {
+            float px = x + (sx + 0.5f) / kSubsamples - r;
+            float py = y + (sy + 0.5f) / kSubsamples - r;
+            if (px * px + py * py <= r * r) ++inside;
+        }
+    }
+    return static_cast<float>(inside) / (kSubsamples * kSubsamples);
+}
+
+SDL_Texture* ShapePainter::Disc(int radius, uint32_t rgb) {
+    auto key = std::make_pair(radius, rgb);
+    if (auto it = _discs.find(key); it != _discs.end()) return it->second;
+    if (_discs.size() >= kMaxDiscs) {
+        for (auto& [k, t] : _discs)
+            if (t) SDL_DestroyTexture(t);
+        _destroyed += _discs.size();
+        _discs.clear();
+    }
+    int side = radius * 2;
+    SDL_Texture* texture = nullptr;
+    if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, side, side, 32, SDL_PIXELFORMAT_ARGB8888)) {
+        SDL_LockSurface(s);
+        for (int y = 0; y < side; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
+            for (int x = 0; x < side; ++x)
+                row[x] = (uint32_t{DrawList::ToByte(DiscCoverage(x, y, radius))} << 24) | (rgb & 0x00ffffff);
+        }
+        SDL_UnlockSurface(s);
+        texture = SDL_CreateTextureFromSurface(_renderer, s);
+        if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        SDL_FreeSurface(s);
+    }
+    _discs[key] = texture;
+    return texture;
+}
+
+void ShapePainter::Fill(DrawList& list, const PixelRect& rect, int radius, Color color) {
+    if (rect.w <= 0 || rect.h <= 0 || color.a <= 0) return;
+    radius = std::clamp(radius, 0, std::min(rect.w, rect.h) / 2);
+    uint32_t rgb = (uint32_t{DrawList::ToByte(color.r)} << 16) | (uint32_t{DrawList::ToByte(color.g)} << 8) |
+                   DrawList::ToByte(color.b);
+    SDL_Texture* disc = radius > 0 ? Disc(radius, rgb) : nullptr;
+    if (!disc) {
+        list.Fill(rect, color);
+        return;
+    }
+    // The middle column, full height, and the two side bands between the corners.
+    list.Fill({rect.x + radius, rect.y, rect.w - 2 * radius, rect.h}, color);
+    list.Fill({rect.x, rect.y + radius, radius, rect.h - 2 * radius}, color);
+    list.Fill({rect.x + rect.w - radius, rect.y + radius, radius, rect.h - 2 * radius}, color);
+    int x1 = rect.x + rect.w - radius, y1 = rect.y + rect.h - radius;
+    const PixelRect src[4] = {{0, 0, radius, radius},
+                              {radius, 0, radius, radius},
+                              {0, radius, radius, radius},
+                              {radius, radius, radius, radius}};
+    const PixelRect dst[4] = {{rect.x, rect.y, radius, radius},
+                              {x1, rect.y, radius, radius},
+                              {rect.x, y1, radius, radius},
+                              {x1, y1, radius, radius}};
+    Color alphaOnly{1, 1, 1, color.a};
+    for (int i = 0; i < 4; ++i)
+        list.Copy(disc, &src[i], dst[i], alphaOnly);
+}
+
+}  // namespace platform

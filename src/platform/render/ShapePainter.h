@@ -1,0 +1,42 @@
+#pragma once
+// Filled rectangles with or without rounded corners, as draw commands. A rounded rectangle is four
+// corners cut from one anti-aliased disc texture and three plain rectangles between them, so every size
+// of one radius and colour shares a single small texture. The colour is in the texture rather than
+// applied when copying, which is several times faster for SDL's software renderer.
+#include <cstdint>
+#include <map>
+#include <utility>
+
+#include "platform/math/Vector.h"
+#include "platform/render/DrawList.h"
+
+namespace platform {
+
+class ShapePainter {
+  public:
+    explicit ShapePainter(SDL_Renderer* renderer) : _renderer(renderer) {}
+    ~ShapePainter();
+    ShapePainter(const ShapePainter&) = delete;
+    ShapePainter& operator=(const ShapePainter&) = delete;
+
+    // `color` is straight (not premultiplied) RGBA; `radius` in pixels, clamped to half the shorter side.
+    void Fill(DrawList& list, const PixelRect& rect, int radius, Color color);
+
+    // The coverage, in [0, 1], of the pixel (x, y) by a disc of `radius` centred at (radius, radius).
+    static float DiscCoverage(int x, int y, int radius);
+
+    size_t discTextures() const { return _discs.size(); }
+    // Textures destroyed so far: a drawn frame that used one is out of date.
+    uint64_t destroyed() const { return _destroyed; }
+
+    static constexpr size_t kMaxDiscs = 128;
+
+  private:
+    SDL_Texture* Disc(int radius, uint32_t rgb);
+
+    SDL_Renderer* _renderer;
+    std::map<std::pair<int, uint32_t>, SDL_Texture*> _discs;
+    uint64_t _destroyed = 0;
+};
+
+}  // namespace platform

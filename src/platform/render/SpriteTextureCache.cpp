@@ -1,0 +1,79 @@
+#include "platform/render/SpriteTextureCache.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include "platform/app/Log.h"
+#include "platform/assets/TextAsset.h"
+
+namespace platform {
+
+SpriteTextureCache::SpriteTextureCache(SDL_Renderer* renderer) : _renderer(renderer) {
+    // IMG_Load_RW works without it, but then loads the decoders on first use, in the middle of a frame.
+    IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+}
+
+SpriteTextureCache::~SpriteTextureCache() {
+    for (auto& [key, entry] : _entries)
+        Drop(entry);
+}
+
+void SpriteTextureCache::Drop(Entry& entry) {
+    if (entry.texture) {
+        SDL_DestroyTexture(entry.texture);
+        ++_destroyed;
+    }
+    entry.texture = nullptr;
+}
+
+SDL_Texture* SpriteTextureCache::Get(const std::shared_ptr<Texture2D>& picture) {
+    if (!picture || picture->bytes().empty()) return nullptr;
+    auto it = _entries.find(picture.get());
+    // The same address may be a newer asset once the old one is gone.
+    if (it != _entries.end() &&
+        (it->second.asset.lock() != picture || it->second.bytes != picture->bytes().size())) {
+        Drop(it->second);
+        _entries.erase(it);
+        it = _entries.end();
+    }
+    if (it != _entries.end()) {
+        it->second.lastUsed = _frame;
+        return it->second.texture;
+    }
+    Entry entry;
+    entry.asset = picture;
+    entry.bytes = picture->bytes().size();
+    entry.lastUsed = _frame;
+    ++_decodes;
+    const std::string& bytes = picture->bytes();
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    SDL_Surface* surface = rw ? IMG_Load_RW(rw, 1) : nullptr;
+    if (surface) {
+        entry.texture = SDL_CreateTextureFromSurface(_renderer, surface);
+        SDL_FreeSurface(surface);
+    }
+    if (entry.texture) {
+        SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
+    } else {
+        Log::Error("picture '" + picture->name() + "' cannot be drawn: " + IMG_GetError());
+    }
+    return _entries.emplace(picture.get(), entry).first->second.texture;
+}
+
+void SpriteTextureCache::EndFrame() {
+    ++_frame;
+    if (_frame % 60 != 0) return;
+    for (auto it = _entries.begin(); it != _entries.end();) {
+        auto asset = it->second.asset.lock();
+        bool stale =
+            !asset || asset->bytes().size() != it->second.bytes || _frame - it->second.lastUsed > kKeepFrames;
+        if (stale) {
+            Drop(it->second);
+            it = _entries.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,80 @@
+#pragma once
+// Labels drawn into textures, kept per text, pixel size, colour, wrap width and style and reused for as
+// long as they are drawn unchanged, so an idle screen never lays out or rasterises text again. Textures
+// not drawn for a while are dropped.
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+#include "platform/math/Vector.h"
+#include "platform/render/FontLibrary.h"
+
+struct SDL_Renderer;
+struct SDL_Surface;
+struct SDL_Texture;
+
+namespace platform {
+
+enum class HorizontalAlign { Left, Center, Right };
+
+struct TextKey {
+    std::string text;
+    int pixelSize = 0;
+    uint32_t rgb = 0;   // the label's colour; its alpha is applied when drawing
+    int wrapWidth = 0;  // pixels; 0: no wrapping
+    FontWeight weight = FontWeight::Regular;
+    HorizontalAlign align = HorizontalAlign::Left;  // of the lines within the texture
+    bool richText = true;
+    friend bool operator==(const TextKey&, const TextKey&) = default;
+};
+
+struct TextTexture {
+    SDL_Texture* texture = nullptr;  // null for text that draws nothing
+    int width = 0;
+    int height = 0;
+};
+
+class TextTextureCache {
+  public:
+    TextTextureCache(SDL_Renderer* renderer, FontLibrary& fonts);
+    ~TextTextureCache();
+    TextTextureCache(const TextTextureCache&) = delete;
+    TextTextureCache& operator=(const TextTextureCache&) = delete;
+
+    // The texture for `key`, rendered now when it is not cached.
+    const TextTexture& Get(const TextKey& key);
+    // Ends a frame: drops the textures that have not been drawn for `kKeepFrames` frames.
+    void EndFrame();
+    void Clear();
+
+    // The lines of `key` drawn into a new ARGB surface (the caller frees it); null when nothing shows.
+    static SDL_Surface* RenderSurface(FontLibrary& fonts, const TextKey& key);
+
+    uint64_t renders() const { return _renders; }
+    // Textures destroyed so far: a drawn frame that used one is out of date.
+    uint64_t destroyed() const { return _destroyed; }
+    uint64_t hits() const { return _hits; }
+    size_t size() const { return _entries.size(); }
+
+    static constexpr uint64_t kKeepFrames = 180;
+    static uint32_t PackRgb(Color c);
+
+  private:
+    struct Hash {
+        size_t operator()(const TextKey& k) const;
+    };
+    struct Entry {
+        TextTexture texture;
+        uint64_t lastUsed = 0;
+    };
+
+    SDL_Renderer* _renderer;
+    FontLibrary& _fonts;
+    std::unordered_map<TextKey, Entry, Hash> _entries;
+    uint64_t _frame = 0;
+    uint64_t _renders = 0;
+    uint64_t _hits = 0;
+    uint64_t _destroyed = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,104 @@
+#pragma once
+// Draws one frame of every loaded scene into an SDL renderer: first the world layer (sprites seen by the
+// orthographic camera, when a world drawer is set), then the canvases of all scenes, the survivors'
+// scene included. Canvases go by sorting order, then scene order, then hierarchy order; inside a canvas,
+// objects active in the hierarchy are drawn depth first, later siblings on top, and canvas groups
+// multiply their opacity down the tree. The renderer owns no window: the back ends hand it their
+// SDL_Renderer and present the frame themselves.
+//
+// A frame is first gathered as a draw list; when the target keeps its pixels between frames and the list
+// is the same as last time, nothing is drawn again.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/math/Vector.h"
+#include "platform/render/DrawList.h"
+#include "platform/render/FontLibrary.h"
+#include "platform/render/ShapePainter.h"
+#include "platform/render/SpriteTextureCache.h"
+#include "platform/render/TextTextureCache.h"
+#include "platform/ui/Canvas.h"
+
+namespace platform {
+
+class GameObject;
+class Image;
+class Text;
+
+class UiRenderer {
+  public:
+    // Adds the world layer (sprites under the camera) to `list`, for a screen of `width` x `height`
+    // pixels; `sprites` turns picture assets into textures.
+    using WorldDrawer =
+        std::function<void(DrawList& list, SpriteTextureCache& sprites, int width, int height)>;
+
+    enum class Redraw {
+        EveryFrame,   // the target loses its pixels at each present (a window)
+        WhenChanged,  // the target keeps them (an offscreen surface)
+    };
+
+    struct Stats {
+        uint64_t frames = 0;      // DrawFrame calls
+        uint64_t rasterised = 0;  // frames actually drawn
+        int images = 0;           // in the last frame
+        int texts = 0;
+        int canvases = 0;
+        size_t commands = 0;
+    };
+
+    // `fontFolder` empty: the data folder's "Fonts".
+    explicit UiRenderer(SDL_Renderer* renderer, std::filesystem::path fontFolder = {},
+                        Redraw redraw = Redraw::EveryFrame);
+    ~UiRenderer();
+    UiRenderer(const UiRenderer&) = delete;
+    UiRenderer& operator=(const UiRenderer&) = delete;
+
+    // Gathers the frame for the current Screen size and draws it (clear included). Does not present.
+    void DrawFrame();
+    // The next frame is drawn even if unchanged (the target's pixels were lost or overwritten).
+    void Invalidate() { _lastValid = false; }
+
+    void SetClearColor(Color color) { _clear = color; }
+    Color clearColor() const { return _clear; }
+    void SetWorldDrawer(WorldDrawer drawer) { _world = std::move(drawer); }
+
+    SDL_Renderer* sdlRenderer() const { return _renderer; }
+    const Stats& stats() const { return _stats; }
+    const TextTextureCache& textCache() const { return _texts; }
+    const SpriteTextureCache& spriteCache() const { return _sprites; }
+    FontLibrary& fonts() { return _fonts; }
+    const DrawList& lastFrame() const { return _last; }
+
+    // The canvases that are drawn, in drawing order, with the opacity the groups above them give them
+    // (their own group not included).
+    struct CanvasEntry {
+        Canvas* canvas;
+        float alpha;
+    };
+    static std::vector<CanvasEntry> CollectCanvases();
+
+  private:
+    void Gather(GameObject* object, float alpha, const Canvas::ScreenMapping& mapping);
+    void AddImage(const Image& image, float alpha, const Canvas::ScreenMapping& mapping);
+    void AddText(const Text& text, float alpha, const Canvas::ScreenMapping& mapping);
+    uint64_t TexturesDestroyed() const;
+
+    SDL_Renderer* _renderer;
+    Redraw _redraw;
+    FontLibrary _fonts;
+    TextTextureCache _texts;
+    SpriteTextureCache _sprites;
+    ShapePainter _shapes;
+    WorldDrawer _world;
+    Color _clear{0, 0, 0, 1};
+    DrawList _list, _last;
+    bool _lastValid = false;
+    int _lastWidth = 0, _lastHeight = 0;
+    uint64_t _lastDestroyed = 0;
+    Stats _stats;
+};
+
+}  // namespace platform
