@@ -6,9 +6,18 @@
 
 #include "platform/app/Application.h"
 #include "platform/app/Log.h"
+#include "platform/display/Screen.h"
+#include "platform/input/Input.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/prefs/PrefsStore.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "platform/ui/Dropdown.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Selectable.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/Toggle.h"
 
 namespace platform {
 namespace {
@@ -73,9 +82,92 @@ Json ObjectTree(const GameObject* o) {
     return j;
 }
 
+std::string Quote(const GameObject* object) {
+    return "'" + object->Path() + "'";
+}
+
+bool IsSelfOrAncestor(const GameObject* ancestor, const GameObject* object) {
+    for (const GameObject* o = object; o; o = o->parent())
+        if (o == ancestor) return true;
+    return false;
+}
+
+// The object's nearest component of type T, on itself or above it (a label inside a control).
+template <class T>
+T* FindUp(GameObject* object) {
+    for (GameObject* o = object; o; o = o->parent())
+        if (auto* t = o->GetComponent<T>()) return t;
+    return nullptr;
+}
+
+void RequireVisible(GameObject* object) {
+    for (GameObject* o = object; o; o = o->parent())
+        if (!o->activeSelf())
+            Fail(Quote(object) + " is hidden" + (o == object ? "" : " (" + Quote(o) + " is inactive)"));
+}
+
+Rect CanvasRectOf(GameObject* object) {
+    auto* rt = dynamic_cast<RectTransform*>(object->transform());
+    if (!rt) Fail(Quote(object) + " is not on a canvas (it has no RectTransform)");
+    return rt->GetCanvasRect();
+}
+
+bool OnScreen(Vector2 p) {
+    return p.x >= 0 && p.y >= 0 && p.x < static_cast<float>(Screen::width()) &&
+           p.y < static_cast<float>(Screen::height());
+}
+
+void CollectTargets(GameObject* object, std::vector<GameObject*>& out) {
+    if (!object->activeSelf()) return;
+    if (EventSystem::IsRaycastTarget(object) && dynamic_cast<RectTransform*>(object->transform()))
+        out.push_back(object);
+    for (size_t i = 0; i < object->childCount(); ++i)
+        CollectTargets(object->GetChild(i), out);
+}
+
+// Where a person would tap the object: its centre when a tap there lands on it, else the centre of a part
+// of it that takes taps (the box of a toggle whose row does not).
+Vector2 TapPoint(GameObject* object) {
+    RequireVisible(object);
+    Rect rect = CanvasRectOf(object);
+    Vector2 centre = EventSystem::CanvasToScreen(rect.center());
+    std::string reason = "its centre is off screen";
+    if (OnScreen(centre)) {
+        GameObject* hit = EventSystem::Raycast(centre);
+        if (hit && IsSelfOrAncestor(object, hit)) return centre;
+        if (!hit) {
+            reason = "nothing there takes a tap";
+        } else if (IsSelfOrAncestor(hit, object)) {
+            reason = "taps there go to " + Quote(hit) + ", which holds it";
+        } else {
+            reason = Quote(hit) + " is in the way";
+        }
+    }
+    std::vector<GameObject*> parts;
+    CollectTargets(object, parts);
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+        Vector2 p = EventSystem::CanvasToScreen(CanvasRectOf(*it).center());
+        if (!OnScreen(p)) continue;
+        if (GameObject* hit = EventSystem::Raycast(p); hit && IsSelfOrAncestor(object, hit)) return p;
+    }
+    Fail(Quote(object) + " cannot be tapped: " + reason);
+}
+
+// A tap there would press a control that is switched off (or under a group that is).
+void RequireInteractable(Vector2 point) {
+    for (GameObject* o = EventSystem::Raycast(point); o; o = o->parent())
+        for (auto* s : o->GetComponents<Selectable>())
+            if (s->enabled()) {
+                if (!s->IsInteractable()) Fail(Quote(o) + " is not interactable");
+                return;
+            }
+}
+
 }  // namespace
 
-AutomationDriver::AutomationDriver(Runtime& runtime) : _runtime(runtime) {}
+AutomationDriver::AutomationDriver(Runtime& runtime) : _runtime(runtime) {
+    EventSystem::Install(runtime);
+}
 
 void AutomationDriver::AddCommand(std::string name, Command command) {
     _commands[std::move(name)] = std::move(command);
@@ -125,6 +217,20 @@ Json AutomationDriver::Handle(std::string_view line) {
             for (auto& l : Log::TakeRecent())
                 lines.push_back({{"level", Log::LevelName(l.level)}, {"text", l.text}});
             data["lines"] = std::move(lines);
+        } else if (cmd == "click") {
+            data = Click(c);
+        } else if (cmd == "type") {
+            data = Type(c);
+        } else if (cmd == "toggle") {
+            data = SetToggle(c);
+        } else if (cmd == "select") {
+            data = Select(c);
+        } else if (cmd == "drag") {
+            data = Drag(c);
+        } else if (cmd == "key") {
+            data = Key(c);
+        } else if (cmd == "text") {
+            data = ReadText(c);
         } else if (cmd == "quit") {
             _quit = true;
         } else if (auto it = _commands.find(cmd); it != _commands.end()) {
@@ -251,6 +357,187 @@ int AutomationDriver::Run(std::istream& in, std::ostream& out) {
         out.flush();
     }
     return 0;
+}
+
+GameObject* AutomationDriver::FindObject(const Json& c, const char* key) const {
+    std::string path = RequireString(c, key);
+    GameObject* object = _runtime.scenes().FindByPath(path);
+    if (!object) Fail("no object at path '" + path + "'");
+    return object;
+}
+
+void AutomationDriver::Frame(std::function<void()> input) {
+    if (!_hooked) {
+        // Added on first use, so it runs after the back end's poll hook, which starts each frame of input
+        // afresh: what is fed here is what the frame sees.
+        auto pending = _pending;
+        _runtime.AddFrameHook(FramePhase::Poll, [pending] {
+            auto actions = std::move(pending->actions);
+            pending->actions.clear();
+            for (auto& action : actions)
+                action();
+        });
+        _hooked = true;
+    }
+    if (input) _pending->actions.push_back(std::move(input));
+    _runtime.Step(kFrame);
+    // Without a back end nothing would start the next frame of input, and a key would stay down.
+    Input::BeginFrame();
+}
+
+void AutomationDriver::Tap(Vector2 screenPoint) {
+    Frame([screenPoint] {
+        if (auto* events = EventSystem::current()) {
+            events->ProcessPointer(kPointerId, screenPoint, PointerPress::Held, PointerKind::Touch);
+            events->ProcessPointer(kPointerId, screenPoint, PointerPress::Released, PointerKind::Touch);
+        }
+    });
+}
+
+Json AutomationDriver::Click(const Json& c) {
+    GameObject* object = FindObject(c, "path");
+    Vector2 point = TapPoint(object);
+    RequireInteractable(point);
+    GameObject* hit = EventSystem::Raycast(point);
+    std::string hitPath = hit ? hit->Path() : "";
+    Tap(point);
+    return {{"hit", hitPath}};
+}
+
+Json AutomationDriver::Type(const Json& c) {
+    GameObject* object = FindObject(c, "path");
+    std::string text = RequireString(c, "text");
+    InputField* field = FindUp<InputField>(object);
+    if (!field) Fail(Quote(object) + " is not an input field or inside one");
+    Ref<InputField> ref(field);
+    Vector2 point = TapPoint(field->gameObject());
+    RequireInteractable(point);
+    // The tap gives the focus and the text arrives in the same poll step, as an input method's would.
+    Frame([point, text] {
+        if (auto* events = EventSystem::current()) {
+            events->ProcessPointer(kPointerId, point, PointerPress::Held, PointerKind::Touch);
+            events->ProcessPointer(kPointerId, point, PointerPress::Released, PointerKind::Touch);
+        }
+        Input::FeedText(text);
+    });
+    if (!ref) Fail("the input field went away while typing");
+    if (!ref->isFocused()) Fail(Quote(ref->gameObject()) + " did not take the focus");
+    return {{"text", ref->text}};
+}
+
+Json AutomationDriver::SetToggle(const Json& c) {
+    GameObject* object = FindObject(c, "path");
+    auto on = c.find("on");
+    if (on == c.end() || !on->is_boolean()) Fail("\"on\" (true or false) is required");
+    Toggle* toggle = FindUp<Toggle>(object);
+    if (!toggle) Fail(Quote(object) + " is not a toggle or inside one");
+    Ref<Toggle> ref(toggle);
+    bool want = on->get<bool>();
+    if (toggle->isOn == want) {
+        Frame(nullptr);
+        return {{"on", want}, {"changed", false}};
+    }
+    Vector2 point = TapPoint(toggle->gameObject());
+    RequireInteractable(point);
+    Tap(point);
+    if (!ref) Fail("the toggle went away when tapped");
+    if (ref->isOn != want)
+        Fail(Quote(ref->gameObject()) + " stayed " + (ref->isOn ? "on" : "off") +
+             (ref->group && !ref->group->allowSwitchOff ? " (its group keeps one toggle on)" : ""));
+    return {{"on", want}, {"changed", true}};
+}
+
+Json AutomationDriver::Select(const Json& c) {
+    GameObject* object = FindObject(c, "path");
+    auto index = c.find("index");
+    if (index == c.end() || !index->is_number_integer()) Fail("\"index\" (a whole number) is required");
+    Dropdown* dropdown = FindUp<Dropdown>(object);
+    if (!dropdown) Fail(Quote(object) + " is not a dropdown or inside one");
+    Ref<Dropdown> ref(dropdown);
+    int64_t i = index->get<int64_t>();
+    if (i < 0 || i >= static_cast<int64_t>(dropdown->options.size()))
+        Fail(Quote(dropdown->gameObject()) + " has " + std::to_string(dropdown->options.size()) +
+             " options; there is no option " + std::to_string(i));
+    if (!dropdown->IsExpanded()) {
+        Vector2 point = TapPoint(dropdown->gameObject());
+        RequireInteractable(point);
+        Tap(point);
+    }
+    if (!ref || !ref->IsExpanded()) Fail("the list of " + Quote(object) + " did not open");
+    int item = static_cast<int>(i);
+    // A person scrolls a long list to the row first.
+    ref->ScrollItemIntoView(item);
+    GameObject* row = ref->GetItem(item);
+    if (!row) Fail("the list of " + Quote(object) + " has no row " + std::to_string(item));
+    Tap(TapPoint(row));
+    if (!ref) Fail("the dropdown went away when its row was tapped");
+    if (ref->value != item) Fail(Quote(ref->gameObject()) + " did not take option " + std::to_string(item));
+    return {{"value", ref->value}, {"text", ref->SelectedOptionText()}};
+}
+
+Json AutomationDriver::Drag(const Json& c) {
+    GameObject* from = FindObject(c, "from");
+    GameObject* to = FindObject(c, "to");
+    Vector2 start = TapPoint(from);
+    RequireVisible(to);
+    Vector2 end = EventSystem::CanvasToScreen(CanvasRectOf(to).center());
+    if (!OnScreen(end)) Fail(Quote(to) + " is off screen");
+
+    auto dragged = std::make_shared<bool>(false);
+    auto drop = std::make_shared<std::string>();
+    auto report = [dragged](int id) {
+        auto* events = EventSystem::current();
+        auto* p = events ? events->pointer(id) : nullptr;
+        if (p && p->dragging) *dragged = true;
+    };
+    Frame([start] {
+        if (auto* events = EventSystem::current())
+            events->ProcessPointer(kPointerId, start, PointerPress::Held);
+    });
+    for (int step = 1; step <= kDragSteps; ++step) {
+        float t = static_cast<float>(step) / kDragSteps;
+        Vector2 at = start + (end - start) * t;
+        Frame([at, report] {
+            if (auto* events = EventSystem::current())
+                events->ProcessPointer(kPointerId, at, PointerPress::Held);
+            report(kPointerId);
+        });
+    }
+    Frame([end, drop] {
+        if (auto* events = EventSystem::current()) {
+            events->ProcessPointer(kPointerId, end, PointerPress::Released);
+            auto* p = events->pointer(kPointerId);
+            if (GameObject* under = p ? p->pointerCurrentRaycast.gameObject.Get() : nullptr)
+                *drop = under->Path();
+        }
+    });
+    if (!*dragged) Fail("nothing at " + Quote(from) + " takes a drag");
+    return {{"dropOn", drop->empty() ? Json(nullptr) : Json(*drop)}};
+}
+
+Json AutomationDriver::Key(const Json& c) {
+    std::string key = RequireString(c, "key");
+    std::function<void()> feed;
+    if (key == "back") {
+        feed = [] { Input::FeedBackKey(); };
+    } else if (key == "backspace") {
+        feed = [] { Input::FeedBackspace(); };
+    } else if (key == "return" || key == "enter") {
+        feed = [] { Input::FeedReturn(); };
+    } else {
+        Fail("unknown key '" + key + "' (back, backspace, return)");
+    }
+    Frame(std::move(feed));
+    return Json::object();
+}
+
+Json AutomationDriver::ReadText(const Json& c) const {
+    GameObject* object = FindObject(c, "path");
+    if (auto* field = object->GetComponent<InputField>())
+        return {{"text", field->text}, {"active", object->activeInHierarchy()}};
+    if (auto* label = object->GetComponent<Text>())
+        return {{"text", label->text}, {"active", object->activeInHierarchy()}};
+    Fail(Quote(object) + " is neither a text label nor an input field");
 }
 
 }  // namespace platform

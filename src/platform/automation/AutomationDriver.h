@@ -1,12 +1,18 @@
 #pragma once
 // Drives the app headless for tests and QA: one JSON command per line in, one JSON answer per line out.
-// Time advances only through "tick", in frames of 1/60 s, so a run is the same every time.
+// Time advances only through "tick" and the input commands, in frames of 1/60 s, so a run is the same
+// every time. Input commands (click, type, toggle, select, drag, key) act like a finger and keys: they go
+// through the event system in the frame loop's poll step, so what a person could not reach (hidden,
+// disabled, under another panel) is not reached either, and each runs the frames it needs.
 #include <functional>
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/json/Json.h"
+#include "platform/math/Vector.h"
 #include "platform/runtime/Runtime.h"
 
 namespace platform {
@@ -25,6 +31,10 @@ class AutomationDriver {
     int Run(std::istream& in, std::ostream& out);
 
     static constexpr float kFrame = 1.0f / 60.0f;
+    // The pointer id of the driver's virtual finger, apart from the mouse or touch of a window.
+    static constexpr int kPointerId = 100;
+    // Moves of a drag between press and release.
+    static constexpr int kDragSteps = 5;
 
   private:
     Json Tick(const Json& c);
@@ -34,6 +44,25 @@ class AutomationDriver {
     Json Set(const Json& c);
     Json Prefs() const;
     Component* FindComponent(const std::string& type) const;
+
+    Json Click(const Json& c);
+    Json Type(const Json& c);
+    Json SetToggle(const Json& c);
+    Json Select(const Json& c);
+    Json Drag(const Json& c);
+    Json Key(const Json& c);
+    Json ReadText(const Json& c) const;
+    GameObject* FindObject(const Json& c, const char* key) const;
+    // One frame whose poll step runs `input` (pointer reports, keys, text) after the back end's input.
+    void Frame(std::function<void()> input);
+    void Tap(Vector2 screenPoint);
+
+    // Input waiting for the next frame's poll step; shared with the frame hook, which may outlive us.
+    struct PendingInput {
+        std::vector<std::function<void()>> actions;
+    };
+    std::shared_ptr<PendingInput> _pending = std::make_shared<PendingInput>();
+    bool _hooked = false;
 
     Runtime& _runtime;
     std::map<std::string, Command, std::less<>> _commands;

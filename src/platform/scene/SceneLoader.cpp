@@ -166,7 +166,7 @@ void MergeComponent(Json& into, const Json& overrides) {
         if (key != "type") into[key] = value;
 }
 
-// An object spec that names a template becomes the template's tree with the spec's changes laid over it:
+// An object entry that names a template becomes the template's tree with the entry's changes laid over it:
 // its own components field by field, descendants' components through "set", extra children appended.
 std::optional<Json> ExpandTemplate(const Json& spec, AssetSource* source, const std::string& where, int depth,
                                    std::vector<std::string>& errors) {
@@ -190,7 +190,7 @@ std::optional<Json> ExpandTemplate(const Json& spec, AssetSource* source, const 
     if (!merged.is_object()) return fail("template '" + name + "' is not an object");
     merged.erase("template");
     for (auto& [key, value] : spec.items()) {
-        if (key == "template") continue;
+        if (key == "template" || key == "$templateRoot") continue;
         if (key == "name" || key == "active" || key == "tag") {
             merged[key] = value;
         } else if (key == "components") {

@@ -10,7 +10,7 @@ namespace platform {
 class RectTransform;
 
 class Canvas : public Component {
-public:
+  public:
     static constexpr float kReferenceWidth = 750;
     static constexpr float kReferenceHeight = 1624;
 

@@ -39,4 +39,25 @@ Rect RectTransform::GetCanvasRect() const {
     return {pivotX - w * pivot.x, pivotY - h * pivot.y, w, h};
 }
 
+Vector2 RectTransform::canvasPosition() const {
+    Rect r = GetCanvasRect();
+    return {r.x + r.width * pivot.x, r.y + r.height * pivot.y};
+}
+
+void RectTransform::SetCanvasPosition(Vector2 point) {
+    Vector2 now = canvasPosition();
+    anchoredPosition = anchoredPosition + (point - now);
+}
+
+void RectTransform::SetCanvasRect(const Rect& rect) {
+    if (localScale.x == 0 || localScale.y == 0) return;
+    Rect p = ParentRectOf(gameObject());
+    if (gameObject() && gameObject()->GetComponent<Canvas>()) return;  // a canvas always fills the screen
+    float minX = p.x + p.width * anchorMin.x, minY = p.y + p.height * anchorMin.y;
+    float maxX = p.x + p.width * anchorMax.x, maxY = p.y + p.height * anchorMax.y;
+    sizeDelta = {rect.width / localScale.x - (maxX - minX), rect.height / localScale.y - (maxY - minY)};
+    anchoredPosition = {rect.x + rect.width * pivot.x - (minX + (maxX - minX) * pivot.x),
+                        rect.y + rect.height * pivot.y - (minY + (maxY - minY) * pivot.y)};
+}
+
 }  // namespace platform

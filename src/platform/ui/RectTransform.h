@@ -20,6 +20,12 @@ class RectTransform : public Transform {
     Rect GetCanvasRect() const;
     // The rectangle a child of this object is laid out in (a plain Transform passes its parent's on).
     static Rect ParentRectOf(const GameObject* object);
+    // The pivot's point in canvas units, and moving it there (through the anchored position): what a
+    // dragged element uses to follow the pointer.
+    Vector2 canvasPosition() const;
+    void SetCanvasPosition(Vector2 point);
+    // Keeps this exact rectangle under the current parent and anchors (after a move to another parent).
+    void SetCanvasRect(const Rect& rect);
 
     template <class V>
     void Reflect(V& v) {

@@ -27,6 +27,8 @@ class Text : public Component {
     TextAnchor alignment = TextAnchor::MiddleCenter;
     bool richText = true;
     bool bold = false;
+    // Labels let taps through to the control under them unless asked otherwise.
+    bool raycastTarget = false;
 
     template <class V>
     void Reflect(V& v) {
@@ -36,6 +38,7 @@ class Text : public Component {
         v("alignment", alignment);
         v("richText", richText);
         v("bold", bold);
+        v("raycastTarget", raycastTarget);
     }
 
     void DescribeForAutomation(Json& out) const override { out["text"] = text; }

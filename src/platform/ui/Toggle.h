@@ -1,26 +1,33 @@
 #pragma once
-// An on/off control with a value-changed event.
-#include "platform/object/Component.h"
+// An on/off control with a value-changed event. A click flips it; in a toggle group it is one of a set of
+// exclusive choices, and its checkmark graphic shows while it is on.
+#include "platform/ui/Image.h"
+#include "platform/ui/Selectable.h"
+#include "platform/ui/ToggleGroup.h"
 #include "platform/ui/UIEvent.h"
 
 namespace platform {
 
-class Toggle : public Component {
+class Toggle : public Selectable, public IPointerClickHandler {
   public:
     bool isOn = false;
-    bool interactable = true;
+    Ref<ToggleGroup> group;
+    Ref<Image> graphic;  // the checkmark
     UIEvent<bool> onValueChanged;
 
-    void SetIsOn(bool on) {
-        if (isOn == on) return;
-        isOn = on;
-        onValueChanged.Invoke(on);
-    }
+    // Sets the state as a user would, value-changed event included. In a group that does not allow
+    // switching off, the last toggle that is on stays on.
+    void SetIsOn(bool on);
+    void SetIsOnWithoutNotify(bool on);
+    void SetGroup(ToggleGroup* newGroup);
+    void OnPointerClick(PointerEventData&) override;
 
     template <class V>
     void Reflect(V& v) {
         v("isOn", isOn);
-        v("interactable", interactable);
+        ReflectSelectable(v);
+        v("group", group);
+        v("graphic", graphic);
         v("onValueChanged", onValueChanged);
     }
     void DescribeForAutomation(Json& out) const override {
@@ -32,6 +39,16 @@ class Toggle : public Component {
         SetIsOn(value.get<bool>());
         return true;
     }
+
+  protected:
+    void OnEnable() override;
+    void OnDisable() override;
+    void LateUpdate() override;
+
+  private:
+    void Set(bool on, bool notify);
+    void ShowGraphic();
+    Ref<ToggleGroup> _registeredWith;
 };
 
 }  // namespace platform

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "platform/automation/AutomationDriver.h"
+#include "platform/input/Input.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Dropdown.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
+#include "unit/platform/ui/UiTestScene.h"
 
 using namespace platform;
 
@@ -131,3 +135,139 @@ TEST_F(AutomationDriverTest, PreferencesAndLog) {
 }  // namespace
 
 TERVANE_COMPONENT_NAMED(Form, AutomationTestForm);
+
+// Input commands: a virtual finger and keys through the event system.
+namespace {
+
+class BackCounter : public Component {
+  public:
+    int seen = 0;
+
+  protected:
+    void Update() override {
+        if (Input::GetBackKeyDown()) ++seen;
+    }
+};
+
+class Tile : public Component, public IBeginDragHandler, public IDragHandler, public IEndDragHandler {
+  public:
+    std::string droppedOn;
+    void OnBeginDrag(PointerEventData&) override {}
+    void OnDrag(PointerEventData&) override {}
+    void OnEndDrag(PointerEventData& e) override {
+        droppedOn = e.pointerCurrentRaycast.gameObject ? e.pointerCurrentRaycast.gameObject->name() : "";
+    }
+};
+
+class AutomationInputTest : public uitest::UiTest {
+  protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        using uitest::Box;
+        auto button = [&](const std::string& name, GameObject* parent, Rect r) {
+            auto* b = Box(name, parent, r)->AddComponent<Button>();
+            b->onClick.AddListener([this, name] { clicks.push_back(name); });
+            uitest::Label("Label", b->gameObject(), r)->text = name;
+            return b;
+        };
+        button("Login", canvas, {100, 1400, 300, 100});
+        GameObject* hidden = GameObject::Create("Hidden", canvas);
+        button("Button", hidden, {100, 1200, 300, 100});
+        hidden->SetActive(false);
+        button("Off", canvas, {450, 1400, 250, 100})->interactable = false;
+        button("Under", canvas, {100, 100, 300, 100});
+        Box("Dialog", canvas, {0, 0, 750, 500});
+
+        GameObject* phone = Box("Phone", canvas, {100, 1000, 500, 90});
+        auto* field = phone->AddComponent<InputField>();
+        field->textComponent = uitest::Label("Text", phone, {110, 1000, 480, 90});
+        // A toggle row whose box takes the taps, not the row.
+        GameObject* agree = GameObject::Create("Agree", canvas);
+        uitest::Place(agree, {100, 850, 500, 80});
+        GameObject* box = Box("Box", agree, {100, 860, 60, 60});
+        agree->AddComponent<Toggle>()->targetGraphic = box->GetComponent<Image>();
+        GameObject* skin = Box("Skin", canvas, {100, 700, 400, 80});
+        auto* dropdown = skin->AddComponent<Dropdown>();
+        dropdown->AddOptions({"中文", "英文", "算术"});
+        dropdown->captionText = uitest::Label("Label", skin, {100, 700, 400, 80});
+
+        tile = Box("Tile", canvas, {100, 550, 100, 100})->AddComponent<Tile>();
+        Box("Target", canvas, {500, 550, 100, 100});
+        Box("Plain", canvas, {300, 550, 100, 100});
+        counter = canvas->AddComponent<BackCounter>();
+        Frame();
+    }
+    Json Do(const std::string& line) { return driver.Handle(line); }
+
+    AutomationDriver driver{rt};
+    std::vector<std::string> clicks;
+    Tile* tile = nullptr;
+    BackCounter* counter = nullptr;
+};
+
+TEST_F(AutomationInputTest, ClickReachesOnlyWhatAPersonCouldTap) {
+    struct Case {
+        const char* path;
+        const char* error;  // null: it clicks
+    } cases[] = {
+        {"Canvas/Login", nullptr},
+        {"Canvas/Hidden/Button", "hidden ('Canvas/Hidden' is inactive)"},
+        {"Canvas/Under", "'Canvas/Dialog' is in the way"},
+        {"Canvas/Off", "'Canvas/Off' is not interactable"},
+        {"Canvas/Login/Label", "taps there go to 'Canvas/Login'"},
+        {"Canvas/Nothing", "no object at path"},
+    };
+    for (auto& c : cases) {
+        clicks.clear();
+        auto a = Do(std::string(R"({"cmd":"click","path":")") + c.path + "\"}");
+        if (!c.error) {
+            EXPECT_EQ(a["ok"], true) << c.path << a.dump();
+            EXPECT_EQ(clicks, std::vector<std::string>{"Login"});
+        } else {
+            EXPECT_EQ(a["ok"], false) << c.path;
+            EXPECT_NE(a.value("error", "").find(c.error), std::string::npos) << c.path << ": " << a.dump();
+            EXPECT_TRUE(clicks.empty()) << c.path;
+        }
+    }
+}
+
+TEST_F(AutomationInputTest, TypeToggleSelectAndReadText) {
+    EXPECT_EQ(Do(R"({"cmd":"type","path":"Canvas/Phone","text":"你好"})")["text"], "你好");
+    EXPECT_EQ(Do(R"({"cmd":"type","path":"Canvas/Phone/Text","text":"世界"})")["text"], "你好世界");
+    EXPECT_EQ(Do(R"({"cmd":"text","path":"Canvas/Phone"})")["text"], "你好世界");
+    EXPECT_EQ(Do(R"({"cmd":"text","path":"Canvas/Phone/Text"})")["text"], "你好世界");
+
+    auto on = Do(R"({"cmd":"toggle","path":"Canvas/Agree","on":true})");
+    EXPECT_EQ(on["ok"], true) << on.dump();
+    EXPECT_EQ(on["changed"], true);
+    EXPECT_TRUE(FindObjectOfType<Toggle>()->isOn);
+    EXPECT_EQ(Do(R"({"cmd":"toggle","path":"Canvas/Agree","on":true})")["changed"], false);
+
+    auto pick = Do(R"({"cmd":"select","path":"Canvas/Skin","index":2})");
+    EXPECT_EQ(pick["ok"], true) << pick.dump();
+    EXPECT_EQ(pick["text"], "算术");
+    EXPECT_EQ(Do(R"({"cmd":"text","path":"Canvas/Skin/Label"})")["text"], "算术");
+    EXPECT_FALSE(FindObjectOfType<Dropdown>()->IsExpanded());
+    EXPECT_EQ(Do(R"({"cmd":"select","path":"Canvas/Skin","index":3})")["ok"], false);
+    EXPECT_EQ(Do(R"({"cmd":"text","path":"Canvas/Dialog"})")["ok"], false) << "an image has no text";
+}
+
+TEST_F(AutomationInputTest, DragDropsOnTheTarget) {
+    auto a = Do(R"({"cmd":"drag","from":"Canvas/Tile","to":"Canvas/Target"})");
+    EXPECT_EQ(a["ok"], true) << a.dump();
+    EXPECT_EQ(a["dropOn"], "Canvas/Target");
+    EXPECT_EQ(tile->droppedOn, "Target");
+    auto plain = Do(R"({"cmd":"drag","from":"Canvas/Plain","to":"Canvas/Target"})");
+    EXPECT_EQ(plain["ok"], false);
+    EXPECT_NE(plain.value("error", "").find("takes a drag"), std::string::npos);
+}
+
+TEST_F(AutomationInputTest, TheBackKeyIsSeenByOneFrame) {
+    EXPECT_EQ(Do(R"({"cmd":"key","key":"back"})")["ok"], true);
+    EXPECT_EQ(counter->seen, 1);
+    Do(R"({"cmd":"tick","frames":3})");
+    EXPECT_EQ(counter->seen, 1);
+    EXPECT_EQ(Do(R"({"cmd":"key","key":"menu"})")["ok"], false);
+}
+
+}  // namespace

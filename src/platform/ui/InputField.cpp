@@ -1,0 +1,241 @@
+#include "platform/ui/InputField.h"
+
+#include <cmath>
+
+#include "platform/input/Input.h"
+#include "platform/runtime/Runtime.h"
+#include "platform/text/Utf16.h"
+#include "platform/time/Time.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+
+namespace platform {
+namespace {
+
+bool IsContinuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// Calls fn with each code point of a (valid) UTF-8 text, as its bytes.
+template <class Fn>
+void ForEachCodePoint(std::string_view s, Fn fn) {
+    size_t i = 0;
+    while (i < s.size()) {
+        size_t j = i + 1;
+        while (j < s.size() && IsContinuation(s[j]))
+            ++j;
+        fn(s.substr(i, j - i));
+        i = j;
+    }
+}
+
+size_t CodePointCount(std::string_view s) {
+    size_t n = 0;
+    for (char c : s)
+        if (!IsContinuation(c)) ++n;
+    return n;
+}
+
+}  // namespace
+
+std::string InputField::Filter(std::string_view typed, std::string_view before) const {
+    std::string clean = Utf16::ToUtf8(Utf16::FromUtf8(typed));  // no broken sequences reach the text
+    std::string out;
+    ForEachCodePoint(clean, [&](std::string_view cp) {
+        if (cp.size() == 1 && (static_cast<unsigned char>(cp[0]) < 0x20 || cp[0] == 0x7F)) return;
+        if (contentType == ContentType::IntegerNumber) {
+            bool digit = cp.size() == 1 && cp[0] >= '0' && cp[0] <= '9';
+            bool sign = cp == "-" && before.empty() && out.empty();
+            if (!digit && !sign) return;
+        }
+        out += cp;
+    });
+    return out;
+}
+
+void InputField::SetTextFromUser(std::string value) {
+    value = Filter(value, "");
+    if (characterLimit > 0) value = Utf16::Left(value, static_cast<size_t>(characterLimit));
+    if (value == text) return;
+    text = std::move(value);
+    UpdateLabel();
+    onValueChanged.Invoke(text);
+}
+
+void InputField::Append(std::string_view typed) {
+    // Some input methods send editing keys inside the text: backspace as '\b', return as a line break.
+    size_t start = 0;
+    for (size_t i = 0; i <= typed.size(); ++i) {
+        if (i < typed.size() && typed[i] != '\b' && typed[i] != '\n' && typed[i] != '\r') continue;
+        std::string kept = Filter(typed.substr(start, i - start), text);
+        if (!kept.empty()) {
+            std::string next = text + kept;
+            if (characterLimit > 0) next = Utf16::Left(next, static_cast<size_t>(characterLimit));
+            if (next != text) {
+                text = std::move(next);
+                UpdateLabel();
+                onValueChanged.Invoke(text);
+            }
+        }
+        if (i == typed.size() || !_focused) return;
+        if (typed[i] == '\b') {
+            Backspace();
+        } else {
+            DeactivateInputField();
+            return;
+        }
+        start = i + 1;
+    }
+}
+
+void InputField::Backspace() {
+    if (text.empty()) return;
+    size_t i = text.size() - 1;
+    while (i > 0 && IsContinuation(text[i]))
+        --i;
+    text.erase(i);
+    UpdateLabel();
+    onValueChanged.Invoke(text);
+}
+
+std::string InputField::DisplayText() const {
+    if (contentType == ContentType::Password) return std::string(CodePointCount(text), '*');
+    return text;
+}
+
+void InputField::ActivateInputField() {
+    if (!IsInteractable()) return;
+    if (auto* events = EventSystem::current()) {
+        events->SetSelectedGameObject(gameObject());
+    } else {
+        OnSelect();
+    }
+}
+
+void InputField::DeactivateInputField() {
+    if (!_focused) return;
+    auto* events = EventSystem::current();
+    if (events && events->currentSelectedGameObject() == gameObject()) events->SetSelectedGameObject(nullptr);
+    EndEdit();
+}
+
+void InputField::OnPointerClick(PointerEventData&) {
+    ActivateInputField();
+}
+
+void InputField::OnSelect() {
+    if (_focused || !IsInteractable()) return;
+    _focused = true;
+    _focusTime = Time::unscaledTime();
+    UpdateLabel();
+    UpdateCaret();
+}
+
+void InputField::OnDeselect() {
+    EndEdit();
+}
+
+void InputField::EndEdit() {
+    if (!_focused) return;
+    _focused = false;
+    UpdateCaret();
+    UpdateLabel();
+    onEndEdit.Invoke(text);
+}
+
+void InputField::OnEnable() {
+    Selectable::OnEnable();
+    UpdateLabel();
+}
+
+void InputField::OnDisable() {
+    // The event system does not reach a hidden field, so the field ends its own edit. The end-of-edit
+    // event waits for the next frame: a deactivation may be the first step of destroying the scene, and
+    // then the listeners' owners may be gone already; a destroyed field sends nothing.
+    if (_focused) {
+        _focused = false;
+        auto* events = EventSystem::current();
+        if (events && events->currentSelectedGameObject() == gameObject())
+            events->SetSelectedGameObject(nullptr);
+        UpdateLabel();
+        if (events) {
+            Ref<InputField> self(this);
+            events->PostLater(this, [self] {
+                if (self) self->onEndEdit.Invoke(self->text);
+            });
+        }
+    }
+    UpdateCaret();
+    Selectable::OnDisable();
+}
+
+void InputField::OnDestroy() {
+    // The caret lives under the label, which need not be inside the field.
+    if (_caret) Destroy(_caret->gameObject());
+}
+
+void InputField::Update() {
+    if (!_focused) return;
+    if (!IsInteractable()) {
+        DeactivateInputField();
+        return;
+    }
+    if (Input::GetBackspaceDown()) Backspace();
+    if (!Input::inputString().empty()) Append(Input::inputString());
+    if (_focused && Input::GetReturnDown()) DeactivateInputField();
+}
+
+void InputField::LateUpdate() {
+    UpdateLabel();
+    UpdateCaret();
+    Selectable::LateUpdate();
+}
+
+void InputField::UpdateLabel() {
+    if (Text* label = textComponent.Get()) {
+        std::string shown = DisplayText();
+        if (label->text != shown) label->text = std::move(shown);
+        // What a person typed is never markup.
+        label->richText = false;
+    }
+    if (Text* hint = placeholder.Get(); hint && hint->enabled() != text.empty())
+        hint->SetEnabled(text.empty());
+}
+
+void InputField::UpdateCaret() {
+    Text* label = textComponent.Get();
+    if (!_focused || !label || !IsActiveAndEnabled()) {
+        if (_caret && _caret->gameObject()->activeSelf()) _caret->gameObject()->SetActive(false);
+        return;
+    }
+    if (!_caret || _caret->gameObject()->parent() != label->gameObject()) {
+        if (_caret) Destroy(_caret->gameObject());
+        GameObject* object = GameObject::Create("Caret", label->gameObject());
+        auto* rt = object->ReplaceTransform<RectTransform>();
+        rt->anchorMin = {0, 0};
+        rt->anchorMax = {1, 1};
+        rt->sizeDelta = {0, 0};
+        _caret = object->AddComponent<Text>();
+    }
+    // The caret is a second label over the first: the same text drawn transparent, then a bar. Laid out
+    // like the label, the bar lands just after the last character whatever the alignment, without this
+    // layer having to measure glyphs.
+    Text* caret = _caret.Get();
+    std::string hidden;
+    for (char c : DisplayText())
+        hidden += c == '<' ? std::string("\u2039") : std::string(1, c);
+    caret->text = "<color=#00000000>" + hidden + "</color>|";
+    caret->fontSize = label->fontSize;
+    caret->alignment = label->alignment;
+    caret->bold = label->bold;
+    caret->color = label->color;
+    caret->richText = true;
+    caret->raycastTarget = false;
+    double phase = std::fmod(Time::unscaledTime() - _focusTime, 2.0 * caretBlinkRate);
+    bool on = caretBlinkRate <= 0 || phase < caretBlinkRate;
+    if (!_caret->gameObject()->activeSelf()) _caret->gameObject()->SetActive(true);
+    if (caret->enabled() != on) caret->SetEnabled(on);
+}
+
+}  // namespace platform

@@ -1,0 +1,132 @@
+#include "platform/ui/InputField.h"
+
+#include <gtest/gtest.h>
+
+#include "unit/platform/ui/UiTestScene.h"
+
+using namespace platform;
+using namespace uitest;
+
+namespace {
+
+class InputFieldTest : public UiTest {
+  protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        GameObject* go = Box("Phone", canvas, {100, 800, 500, 90});
+        field = go->AddComponent<InputField>();
+        field->textComponent = Label("Text", go, {120, 800, 460, 90});
+        field->placeholder = Label("Placeholder", go, {120, 800, 460, 90});
+        field->placeholder->text = "请输入手机号";
+        field->onValueChanged.AddListener([this](std::string v) { changes.push_back(v); });
+        field->onEndEdit.AddListener([this](std::string v) { ended.push_back(v); });
+        Box("Elsewhere", canvas, {100, 100, 500, 90});
+        Frame();
+    }
+    // Text arriving from the input method in the next frame, as a back end would hand it in.
+    void Type(const std::string& text) {
+        Input::BeginFrame();
+        Input::FeedText(text);
+        Frame();
+        Input::BeginFrame();
+    }
+    void Backspace() {
+        Input::BeginFrame();
+        Input::FeedBackspace();
+        Frame();
+        Input::BeginFrame();
+    }
+    GameObject* Caret() const { return field->textComponent->gameObject()->Find("Caret"); }
+
+    InputField* field = nullptr;
+    std::vector<std::string> changes, ended;
+};
+
+TEST_F(InputFieldTest, AFocusedFieldTakesTypedChineseTextUntilFocusLeaves) {
+    Type("忽略");
+    EXPECT_EQ(field->text, "") << "typing goes nowhere without focus";
+    Tap(field->gameObject());
+    EXPECT_TRUE(field->isFocused());
+    EXPECT_EQ(events.currentSelectedGameObject(), field->gameObject());
+    Type("你好");
+    Type("世界");
+    EXPECT_EQ(field->text, "你好世界");
+    EXPECT_EQ(field->textComponent->text, "你好世界");
+    EXPECT_FALSE(field->placeholder->enabled());
+    Backspace();
+    EXPECT_EQ(field->text, "你好世");
+    EXPECT_EQ(changes, (std::vector<std::string>{"你好", "你好世界", "你好世"}));
+    ASSERT_NE(Caret(), nullptr);
+    EXPECT_TRUE(Caret()->activeSelf());
+    EXPECT_EQ(field->textComponent->text, "你好世") << "the caret is not part of the label's text";
+
+    Tap(Vector2{350, 145});
+    EXPECT_FALSE(field->isFocused());
+    EXPECT_EQ(ended, std::vector<std::string>{"你好世"});
+    EXPECT_FALSE(Caret()->activeSelf());
+    Type("!");
+    EXPECT_EQ(field->text, "你好世");
+}
+
+TEST_F(InputFieldTest, ContentTypesAndTheLimitShapeWhatIsTyped) {
+    struct Case {
+        const char* name;
+        ContentType type;
+        int limit;
+        const char* typed;
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"plain", ContentType::Standard, 0, "ab 你好", "ab 你好", "ab 你好"},
+        {"limit in UTF-16 units", ContentType::Standard, 3, "a😀bc", "a😀", "a😀"},
+        {"a pair is never split", ContentType::Standard, 2, "a😀", "a", "a"},
+        {"password is masked", ContentType::Password, 0, "pa55密", "pa55密", "*****"},
+        {"e-mail is shown", ContentType::EmailAddress, 0, "kid@tervane.cn", "kid@tervane.cn",
+         "kid@tervane.cn"},
+        {"integer keeps digits", ContentType::IntegerNumber, 0, "-12a3-4。", "-1234", "-1234"},
+        {"no markup, no control keys", ContentType::Standard, 0, "<b>x</b>\t", "<b>x</b>", "<b>x</b>"},
+    };
+    Tap(field->gameObject());
+    for (auto& c : cases) {
+        field->SetTextFromUser("");
+        field->contentType = c.type;
+        field->characterLimit = c.limit;
+        Type(c.typed);
+        EXPECT_EQ(field->text, c.text) << c.name;
+        EXPECT_EQ(field->textComponent->text, c.shown) << c.name;
+        EXPECT_FALSE(field->textComponent->richText) << c.name;
+    }
+    // Revealing a password switches the type; the label follows without anything typed.
+    field->SetTextFromUser("abc");
+    field->contentType = ContentType::Password;
+    Frame();
+    EXPECT_EQ(field->textComponent->text, "***");
+    field->contentType = ContentType::EmailAddress;
+    Frame();
+    EXPECT_EQ(field->textComponent->text, "abc");
+}
+
+TEST_F(InputFieldTest, AFieldThatIsNotInteractableTakesNoFocus) {
+    field->interactable = false;
+    Tap(field->gameObject());
+    EXPECT_FALSE(field->isFocused());
+    field->interactable = true;
+    Tap(field->gameObject());
+    ASSERT_TRUE(field->isFocused());
+    field->SetTextFromUser("13800138000");
+    field->gameObject()->SetActive(false);
+    EXPECT_FALSE(field->isFocused()) << "hiding a field ends its edit";
+    EXPECT_EQ(events.currentSelectedGameObject(), nullptr);
+    Frame();
+    EXPECT_EQ(ended, std::vector<std::string>{"13800138000"});
+
+    // A field destroyed while focused calls nobody: its listeners' owners may be going too.
+    field->gameObject()->SetActive(true);
+    Tap(field->gameObject());
+    ASSERT_TRUE(field->isFocused());
+    DestroyImmediate(field->gameObject());
+    Frame();
+    EXPECT_EQ(ended.size(), 1u);
+}
+
+}  // namespace
