@@ -1,0 +1,43 @@
+#include "core/device/ObjectSetActive.h"
+
+#include <algorithm>
+
+#include "packages/HotUpdateCanvas.h"
+#include "platform/app/Log.h"
+#include "platform/input/Input.h"
+#include "platform/scene/ComponentRegistry.h"
+
+using platform::GameObject;
+using platform::Ref;
+
+void ObjectSetActive::OpenObject(Ref<GameObject> go) {
+    if (!go) {
+        platform::Log::Warning("ObjectSetActive.OpenObject: 没有要打开的面板");
+        return;
+    }
+    go->SetActive(true);
+    if (std::find(_objects.begin(), _objects.end(), go) == _objects.end()) _objects.push_back(go);
+}
+
+void ObjectSetActive::CloseObject(Ref<GameObject> go) {
+    if (!go) return;
+    go->SetActive(false);
+    std::erase(_objects, go);
+}
+
+void ObjectSetActive::Update() {
+    if (!platform::Input::GetBackKeyDown()) return;
+    // A panel destroyed while open must not swallow a press of the back key.
+    std::erase_if(_objects, [](const Ref<GameObject>& o) { return !o; });
+    if (!_objects.empty()) {
+        CloseObject(_objects.back());
+        return;
+    }
+    if (!HotUpdateCanvas::Instance) return;
+    Ref<GameObject> quit = HotUpdateCanvas::Instance->QuitApp;
+    if (!quit) return;
+    // Back on the quit question itself answers it with "no", as the phone's dialogs do.
+    quit->SetActive(!quit->activeSelf());
+}
+
+TERVANE_COMPONENT(ObjectSetActive);
