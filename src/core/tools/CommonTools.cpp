@@ -60,13 +60,13 @@ std::string FormatFixed(double value, int decimals) {
         while (i > 0 && digits[i - 1] == '9')
             digits[--i] = '0';
         if (i == 0) {
-            digits.insert(0, "1");
+            digits.insert(digits.begin(), '1');
         } else {
             ++digits[i - 1];
         }
     }
     std::string out = digits;
-    if (decimals > 0) out.insert(out.size() - static_cast<size_t>(decimals), ".");
+    if (decimals > 0) out.insert(out.end() - decimals, '.');
     bool zero = digits.find_first_not_of('0') == std::string::npos;
     return (value < 0 && !zero ? "-" : "") + out;
 }

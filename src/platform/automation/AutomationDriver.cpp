@@ -83,7 +83,11 @@ Json ObjectTree(const GameObject* o) {
 }
 
 std::string Quote(const GameObject* object) {
-    return "'" + object->Path() + "'";
+    // Appending, not operator+ on a literal: g++ 12 warns falsely (-Wrestrict) on the latter at -O2.
+    std::string quoted(1, '\'');
+    quoted += object->Path();
+    quoted += '\'';
+    return quoted;
 }
 
 bool IsSelfOrAncestor(const GameObject* ancestor, const GameObject* object) {

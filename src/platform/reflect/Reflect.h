@@ -244,7 +244,10 @@ struct Codec<std::vector<T>> {
         v.reserve(j.size());
         for (size_t i = 0; i < j.size(); ++i) {
             T t{};
-            ctx.PushField("[" + std::to_string(i) + "]");
+            std::string index(1, '[');
+            index += std::to_string(i);
+            index += ']';
+            ctx.PushField(std::move(index));
             Codec<T>::Load(j[i], t, ctx);
             ctx.PopField();
             v.push_back(std::move(t));

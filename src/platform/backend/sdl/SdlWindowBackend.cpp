@@ -81,7 +81,9 @@ std::unique_ptr<SdlWindowBackend> SdlWindowBackend::Create(Runtime& runtime, Opt
     RendererFacts::Record(b->_renderer);
     Log::Info("window " + std::to_string(width) + "x" + std::to_string(height) + ", renderer " +
               b->_rendererName + (b->_vsync ? " with vsync" : ""));
-    b->_ui = std::make_unique<UiRenderer>(b->_renderer, options.fontFolder);
+    // An unchanged frame is neither drawn nor presented: the window keeps showing it, so an idle screen
+    // costs next to nothing. Whatever may have spoilt the window's pixels asks for a full redraw.
+    b->_ui = std::make_unique<UiRenderer>(b->_renderer, options.fontFolder, UiRenderer::Redraw::WhenChanged);
     b->UpdateScreenSize();
     b->UpdateResolutions();
 
@@ -147,6 +149,9 @@ void SdlWindowBackend::Handle(const SDL_Event& e) {
             Application::Quit();
             break;
         case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+                e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                _ui->Invalidate();
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED ||
                 e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) {
                 UpdateScreenSize();
@@ -203,8 +208,9 @@ void SdlWindowBackend::Handle(const SDL_Event& e) {
 }
 
 void SdlWindowBackend::Render() {
+    uint64_t drawn = _ui->stats().rasterised;
     _ui->DrawFrame();
-    SDL_RenderPresent(_renderer);
+    if (_ui->stats().rasterised != drawn) SDL_RenderPresent(_renderer);
 }
 
 void SdlWindowBackend::UpdateScreenSize() {
