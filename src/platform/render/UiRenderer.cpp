@@ -5,6 +5,7 @@
 
 #include "platform/display/Screen.h"
 #include "platform/object/GameObject.h"
+#include "platform/render/WorldRenderer.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Image.h"
@@ -48,7 +49,8 @@ UiRenderer::UiRenderer(SDL_Renderer* renderer, std::filesystem::path fontFolder,
       _fonts(std::move(fontFolder)),
       _texts(renderer, _fonts),
       _sprites(renderer),
-      _shapes(renderer) {}
+      _shapes(renderer),
+      _world(&WorldRenderer::Draw) {}
 
 UiRenderer::~UiRenderer() = default;
 

@@ -1,0 +1,41 @@
+#include "platform/sprite/Camera.h"
+
+#include "platform/display/Screen.h"
+#include "platform/runtime/Runtime.h"
+#include "platform/scene/ComponentRegistry.h"
+#include "platform/sprite/SpriteRenderer.h"
+
+namespace platform {
+
+Camera* Camera::main() {
+    Camera* first = nullptr;
+    for (Camera* c : FindObjectsOfType<Camera>()) {
+        if (!c->enabled()) continue;
+        if (c->gameObject()->CompareTag("MainCamera")) return c;
+        if (!first) first = c;
+    }
+    return first;
+}
+
+float Camera::UnitsPerPixel() const {
+    return 2 * orthographicSize / static_cast<float>(std::max(1, Screen::height()));
+}
+
+Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const {
+    float unit = UnitsPerPixel();
+    Vector3 eye = transform()->position();
+    float halfW = Screen::width() / 2.0f, halfH = Screen::height() / 2.0f;
+    return {eye.x + (screen.x - halfW) * unit, eye.y + (halfH - screen.y) * unit, screen.z};
+}
+
+Vector3 Camera::WorldToScreenPoint(Vector3 world) const {
+    float unit = UnitsPerPixel();
+    Vector3 eye = transform()->position();
+    float halfW = Screen::width() / 2.0f, halfH = Screen::height() / 2.0f;
+    return {halfW + (world.x - eye.x) / unit, halfH - (world.y - eye.y) / unit, world.z};
+}
+
+}  // namespace platform
+
+TERVANE_COMPONENT_NAMED(platform::Camera, Camera);
+TERVANE_COMPONENT_NAMED(platform::SpriteRenderer, SpriteRenderer);
