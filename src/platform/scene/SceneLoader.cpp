@@ -3,10 +3,22 @@
 #include <map>
 
 #include "platform/assets/TemplateAsset.h"
+#include "platform/runtime/Runtime.h"
 #include "platform/scene/ComponentRegistry.h"
 
 namespace platform {
 namespace {
+
+// Assets named by a file come from its own source (an archive), else from the app's built-in assets, so a
+// scene in a package can use the shared templates and pictures.
+std::shared_ptr<Asset> LoadFrom(AssetSource* source, const std::string& name, const std::type_info& type) {
+    std::shared_ptr<Asset> asset = source ? source->LoadAsset(name, type) : nullptr;
+    if (!asset) {
+        Runtime* runtime = Runtime::TryGet();
+        if (runtime && source != &runtime->resources()) asset = runtime->resources().LoadAsset(name, type);
+    }
+    return asset;
+}
 
 struct Pending {
     Component* component;
@@ -60,7 +72,7 @@ class FileContext : public FieldContext {
             Error("expected an asset name");
             return nullptr;
         }
-        auto asset = _source ? _source->LoadAsset(value.get<std::string>(), type) : nullptr;
+        auto asset = LoadFrom(_source, value.get<std::string>(), type);
         if (!asset) Error("no asset named '" + value.get<std::string>() + "'");
         return asset;
     }
@@ -177,9 +189,7 @@ std::optional<Json> ExpandTemplate(const Json& spec, AssetSource* source, const 
     if (!spec["template"].is_string()) return fail("'template' must be a template name");
     if (depth >= kMaxTemplateDepth) return fail("templates nest too deeply");
     std::string name = spec["template"].get<std::string>();
-    auto asset =
-        source ? std::dynamic_pointer_cast<TemplateAsset>(source->LoadAsset(name, typeid(TemplateAsset)))
-               : nullptr;
+    auto asset = std::dynamic_pointer_cast<TemplateAsset>(LoadFrom(source, name, typeid(TemplateAsset)));
     if (!asset) return fail("no template named '" + name + "'");
     Json merged = asset->root();
     if (merged.is_object() && merged.contains("template")) {

@@ -214,3 +214,17 @@ TEST(SceneFile, HandlerArgumentsAreCheckedByType) {
 }  // namespace
 
 TERVANE_COMPONENT_NAMED(Panel, SceneFileTestPanel);
+
+namespace {
+
+TEST(SceneFile, ArchiveScenesFallBackToTheBuiltInTemplates) {
+    Runtime rt(TERVANE_TEST_DATA_DIR);
+    TemplateSource empty;  // an archive without templates of its own
+    auto built = SceneLoader::BuildScene(
+        R"({"objects":[{"name":"Back","template":"Templates/Button","set":{"Label":{"Text":{"text":"返回首页"}}}}]})",
+        "package.scene.json", &empty);
+    ASSERT_TRUE(built.ok()) << built.errors.front();
+    EXPECT_EQ(built.roots.front()->Find("Label")->GetComponent<Text>()->text, "返回首页");
+}
+
+}  // namespace
