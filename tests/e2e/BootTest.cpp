@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/AppProcess.h"
+#include "e2e/ServerProcess.h"
 
 using platform::Json;
 
@@ -16,11 +17,17 @@ class BootTest : public ::testing::Test {
         std::filesystem::create_directories(dir);
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
+    // A content server address where nothing answers, so no scene is ever downloaded here.
+    static std::vector<std::string> Offline() {
+        ServerProcess nothing;
+        nothing.Stop();
+        return {"TERVANE_CONTENT_URL=" + nothing.url()};
+    }
     std::filesystem::path dir;
 };
 
 TEST_F(BootTest, SplashWaitsFadesAndChoosesTheLoginPageOnFirstStart) {
-    AppProcess app(dir);
+    AppProcess app(dir, Offline());
     ASSERT_TRUE(app.Started());
     EXPECT_EQ(app.Send({{"cmd", "scene"}})["active"], "InitScene");
     auto splash = [&] {
@@ -41,7 +48,7 @@ TEST_F(BootTest, SplashWaitsFadesAndChoosesTheLoginPageOnFirstStart) {
     EXPECT_EQ(state["IsLogin"], false);
     EXPECT_EQ(state["UpdateMode"], 2);
     EXPECT_EQ(state["User_token"], "absent");
-    // No update driver yet: the app stays on the first scene.
+    // The content server is out of reach: the app stays on the first scene.
     EXPECT_EQ(app.Send({{"cmd", "scene"}})["active"], "InitScene");
     EXPECT_EQ(app.Send({{"cmd", "bogus"}})["ok"], false);
     EXPECT_EQ(app.Send({{"cmd", "quit"}})["ok"], true);
@@ -50,7 +57,7 @@ TEST_F(BootTest, SplashWaitsFadesAndChoosesTheLoginPageOnFirstStart) {
 
 TEST_F(BootTest, AStoredSessionIsProtectedSurvivesARestartAndLeadsToTheHomePage) {
     {
-        AppProcess app(dir);
+        AppProcess app(dir, Offline());
         ASSERT_TRUE(app.Started());
         // A session stored by an older version, in plain form.
         auto plain = R"({"Uid":"u-9","Token":"secret-token-123","Phone":"13800138000"})";
@@ -63,7 +70,7 @@ TEST_F(BootTest, AStoredSessionIsProtectedSurvivesARestartAndLeadsToTheHomePage)
         app.Send({{"cmd", "quit"}});
         EXPECT_EQ(app.Wait(), 0);
     }
-    AppProcess app(dir);
+    AppProcess app(dir, Offline());
     app.Send({{"cmd", "tick"}, {"seconds", 2}});
     auto state = app.Send({{"cmd", "state"}})["state"];
     EXPECT_EQ(state["MainPackageName"], "HomePage");

@@ -7,7 +7,10 @@
 namespace platform {
 namespace {
 Scheduler* g_current = nullptr;
-}
+// Root ids are unique for the whole process, so a resume token that outlived its scheduler (a test's
+// runtime) can never name a root of the next one.
+Scheduler::RootId g_nextRoot = 1;
+}  // namespace
 
 Scheduler& Scheduler::Current() {
     return *g_current;
@@ -31,7 +34,7 @@ Scheduler::~Scheduler() {
 Scheduler::RootId Scheduler::Start(Task<void> task, const Object* owner, std::string label) {
     if (!task.Valid()) return 0;
     auto root = std::make_unique<Root>();
-    root->id = _nextRoot++;
+    root->id = g_nextRoot++;
     root->task = std::move(task);
     root->hasOwner = owner != nullptr;
     if (owner) root->owner = owner->Handle();

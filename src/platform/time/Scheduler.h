@@ -103,7 +103,6 @@ class Scheduler {
     std::vector<std::unique_ptr<Root>> _roots;
     std::vector<Wait> _waits;
     std::vector<Timer> _timers;
-    RootId _nextRoot = 1;
     RootId _currentRoot = 0;
     uint64_t _timerSerial = 0;
 };

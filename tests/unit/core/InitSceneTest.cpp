@@ -20,16 +20,19 @@ class InitSceneTest : public ::testing::Test {
         GameStatic::UpdateMode = UpdateMode::OfflinePlayMode;
         GameStatic::MainPackageName = "HomePage";
         GameStatic::IsLogin = false;
-        Navigation::SetNavigator([this](const std::string& package, const std::string& path) {
-            moves.emplace_back(package, path);
-        });
     }
     void TearDown() override {
         Navigation::SetNavigator(nullptr);
         PlayerPrefs::SetStore(nullptr);
     }
-    void Boot() {
+    // The first scene registers its update driver; the moves are recorded in its place.
+    void Boot(bool withNavigator = true) {
         ASSERT_TRUE(rt->scenes().LoadScene("InitScene"));
+        Navigation::SetNavigator(nullptr);
+        if (withNavigator)
+            Navigation::SetNavigator([this](const std::string& package, const std::string& path) {
+                moves.emplace_back(package, path);
+            });
         boot = FindObjectOfType<InitScene>();
         ASSERT_NE(boot, nullptr);
     }
@@ -94,8 +97,7 @@ TEST_F(InitSceneTest, StoredLoginChoosesTheHomePageAndALongFrameHandsOffOnce) {
 }
 
 TEST_F(InitSceneTest, WithoutUpdateDriverTheAppStaysOnTheFirstScene) {
-    Navigation::SetNavigator(nullptr);
-    Boot();
+    Boot(false);
     Frames(120);
     EXPECT_EQ(rt->scenes().ActiveScene()->name(), "InitScene");
     EXPECT_FALSE(boot->splashPanel->gameObject()->activeSelf());

@@ -25,10 +25,11 @@ class HotUpdateCanvasTest : public ::testing::Test {
   protected:
     void SetUp() override {
         PlayerPrefs::SetStore(nullptr);
+        ASSERT_TRUE(rt.scenes().LoadScene("InitScene"));
+        // Recorded in place of the update driver that the first scene registers.
         Navigation::SetNavigator([this](const std::string& package, const std::string& path) {
             moves.emplace_back(package, path);
         });
-        ASSERT_TRUE(rt.scenes().LoadScene("InitScene"));
         ASSERT_TRUE(HotUpdateCanvas::Instance);
         canvas = HotUpdateCanvas::Instance.Get();
         Log::TakeRecent();

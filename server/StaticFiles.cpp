@@ -1,0 +1,80 @@
+#include "StaticFiles.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <memory>
+
+namespace fs = std::filesystem;
+
+StaticFiles::StaticFiles(fs::path root) {
+    std::error_code ec;
+    _root = fs::canonical(root, ec);
+    if (ec) _root.clear();
+}
+
+std::optional<fs::path> StaticFiles::Resolve(std::string_view requestPath) const {
+    if (_root.empty() || requestPath.empty() || requestPath.front() != '/') return std::nullopt;
+    if (requestPath.find("..") != std::string_view::npos ||
+        requestPath.find('\\') != std::string_view::npos || requestPath.find('\0') != std::string_view::npos)
+        return std::nullopt;
+    std::error_code ec;
+    fs::path file = fs::canonical(_root / fs::path(requestPath.substr(1)), ec);
+    if (ec || !fs::is_regular_file(file, ec)) return std::nullopt;
+    // Links may point anywhere: only what lies inside the folder is served.
+    auto [rootEnd, fileIt] = std::mismatch(_root.begin(), _root.end(), file.begin(), file.end());
+    if (rootEnd != _root.end()) return std::nullopt;
+    return file;
+}
+
+std::string StaticFiles::ContentTypeOf(const fs::path& file) {
+    static const std::map<std::string, std::string> kTypes = {
+        {".json", "application/json; charset=utf-8"},
+        {".txt", "text/plain; charset=utf-8"},
+        {".version", "text/plain; charset=utf-8"},
+        {".html", "text/html; charset=utf-8"},
+        {".css", "text/css; charset=utf-8"},
+        {".js", "text/javascript; charset=utf-8"},
+        {".bundle", "application/octet-stream"},
+        {".png", "image/png"},
+        {".jpg", "image/jpeg"},
+        {".jpeg", "image/jpeg"},
+        {".gif", "image/gif"},
+        {".mp4", "video/mp4"},
+        {".mp3", "audio/mpeg"},
+        {".wav", "audio/wav"},
+        {".ogg", "audio/ogg"},
+    };
+    std::string ext = file.extension().string();
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    auto it = kTypes.find(ext);
+    return it == kTypes.end() ? "application/octet-stream" : it->second;
+}
+
+void StaticFiles::Mount(httplib::Server& server) const {
+    server.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+        auto file = Resolve(req.path);
+        std::error_code ec;
+        uintmax_t size = file ? fs::file_size(*file, ec) : 0;
+        auto in = file && !ec ? std::make_shared<std::ifstream>(*file, std::ios::binary) : nullptr;
+        if (!in || !*in) {
+            res.status = 404;
+            res.set_content("not found\n", "text/plain; charset=utf-8");
+            return;
+        }
+        res.set_content_provider(static_cast<size_t>(size), ContentTypeOf(*file),
+                                 [in](size_t offset, size_t length, httplib::DataSink& sink) {
+                                     char buffer[64 * 1024];
+                                     in->clear();
+                                     in->seekg(static_cast<std::streamoff>(offset));
+                                     size_t want = std::min(length, sizeof buffer);
+                                     in->read(buffer, static_cast<std::streamsize>(want));
+                                     std::streamsize got = in->gcount();
+                                     if (got <= 0) return false;
+                                     return sink.write(buffer, static_cast<size_t>(got));
+                                 });
+    });
+}

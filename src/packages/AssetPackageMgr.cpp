@@ -1,0 +1,247 @@
+#include "packages/AssetPackageMgr.h"
+
+#include <cmath>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "core/GameConst.h"
+#include "core/GameStatic.h"
+#include "core/HttpsConfig.h"
+#include "core/tools/CommonTools.h"
+#include "packages/EnginePackageSystem.h"
+#include "packages/FileStreamDecryption.h"
+#include "packages/GameQueryServices.h"
+#include "packages/HotUpdateCanvas.h"
+#include "packages/RemoteServices.h"
+#include "platform/app/Log.h"
+#include "platform/object/Component.h"
+
+using platform::Log;
+using platform::OperationResult;
+using platform::Task;
+
+namespace {
+
+constexpr const char* kPlatformName = "Android";
+constexpr int kTimeoutSeconds = 60;
+constexpr int kMaxParallelDownloads = 10;
+constexpr int kDownloadRetries = 3;
+
+std::shared_ptr<IPackageSystem>& SystemSlot() {
+    static std::shared_ptr<IPackageSystem> system;
+    return system;
+}
+
+bool IsRemoteMode() {
+    return GameStatic::UpdateMode == UpdateMode::HostPlayMode ||
+           GameStatic::UpdateMode == UpdateMode::WebPlayMode;
+}
+
+std::string Format(std::string text, const std::vector<std::string>& args) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string token = "{" + std::to_string(i) + "}";
+        if (auto at = text.find(token); at != std::string::npos) text.replace(at, token.size(), args[i]);
+    }
+    return text;
+}
+
+// Two decimals, a tie going to the even neighbour, whatever the floating-point environment says.
+double RoundToEven2(double value) {
+    double scaled = value * 100;
+    double low = std::floor(scaled);
+    double fraction = scaled - low;
+    double rounded = fraction < 0.5   ? low
+                     : fraction > 0.5 ? low + 1
+                                      : (std::fmod(low, 2) == 0 ? low : low + 1);
+    return rounded / 100;
+}
+
+std::string DisplaySize(int64_t bytes) {
+    return CommonTools::GetDisplaySize(static_cast<float>(bytes));
+}
+
+// Each call to the updater is skipped when there is none; one that is a scene component is held weakly, so
+// an answer given after it is gone is dropped.
+class UpdaterLink {
+  public:
+    explicit UpdaterLink(IUpdater* updater)
+        : _updater(updater),
+          _component(dynamic_cast<platform::Component*>(updater)),
+          _isComponent(_component) {}
+
+    IUpdater* Get() const { return _isComponent && !_component ? nullptr : _updater; }
+
+  private:
+    IUpdater* _updater;
+    platform::Ref<platform::Component> _component;
+    bool _isComponent;
+};
+
+void Finish(const UpdaterLink& link) {
+    if (auto* u = link.Get()) u->OnProgress(1);
+    if (auto* u = link.Get()) u->OnMessage("正在解压资源中，请耐心等待！");
+    if (auto* u = link.Get()) u->OnUpdateFinish(true, std::nullopt);
+}
+
+// The failure dialog: the second button quits, the first reports the failure to the updater.
+void ShowFailure(const std::string& title, const std::string& error, const std::string& finishPrefix,
+                 const UpdaterLink& link) {
+    if (!HotUpdateCanvas::Instance) {
+        Log::Warning(title + ":" + error);
+        return;
+    }
+    HotUpdateCanvas::Instance->Show(title, error, "重新加载", "退出软件");
+    HotUpdateCanvas::Instance->OnComplete = [link,
+                                             message = finishPrefix + error](HotUpdateCanvas::EventId id) {
+        if (id == HotUpdateCanvas::EventId::No) {
+            CommonTools::AppQuit();
+        } else if (auto* u = link.Get()) {
+            u->OnUpdateFinish(false, message);
+        }
+    };
+}
+
+}  // namespace
+
+IPackageSystem& AssetPackageMgr::System() {
+    auto& system = SystemSlot();
+    if (!system) {
+        system = std::make_shared<EnginePackageSystem>();
+        system->Initialize();
+    }
+    return *system;
+}
+
+void AssetPackageMgr::SetPackageSystem(std::shared_ptr<IPackageSystem> system) {
+    if (system) system->Initialize();
+    SystemSlot() = std::move(system);
+}
+
+std::string AssetPackageMgr::GetHostServerURL(const std::string& baseUrl, const std::string& packageName) {
+    const std::string suffix = "/" + GameConst::ProjectName + "/" + kPlatformName + "/" +
+                               CommonTools::GetVersion() + "/" + packageName;
+    if (baseUrl.size() >= suffix.size() &&
+        baseUrl.compare(baseUrl.size() - suffix.size(), suffix.size(), suffix) == 0)
+        return baseUrl;
+    return baseUrl + suffix;
+}
+
+std::shared_ptr<IPackageSystem::Package> AssetPackageMgr::GetPackage(
+    const std::optional<std::string>& packageName) {
+    return System().TryGetPackage(packageName ? *packageName : GameStatic::MainPackageName);
+}
+
+Task<void> AssetPackageMgr::SetUpPackage(std::string packageName) {
+    std::string defaultHostServer;
+    std::string fallbackHostServer;
+    if (IsRemoteMode()) {
+        defaultHostServer = GetHostServerURL(HttpsConfig::ResourceUrl(), packageName);
+        fallbackHostServer = GetHostServerURL(HttpsConfig::FallbackUrl(), packageName);
+        Log::Info(std::string("平台") + kPlatformName + "\n主要地址:" + defaultHostServer +
+                  "\n备用地址:" + fallbackHostServer);
+    }
+
+    auto package = System().TryGetPackage(packageName);
+    if (!package) package = System().CreatePackage(packageName);
+    if (!package) co_return;
+    if (packageName == GameStatic::MainPackageName) System().SetDefaultPackage(*package);
+    if (package->InitializeSucceeded()) co_return;
+
+    // The outcome is not examined: what a later request does on a package that failed to set up is the
+    // package system's.
+    if (IsRemoteMode()) {
+        platform::HostPlayModeParameters parameters;
+        parameters.buildinQueryServices = std::make_shared<GameQueryServices>();
+        parameters.decryptionServices = std::make_shared<FileStreamDecryption>();
+        parameters.remoteServices = std::make_shared<RemoteServices>(defaultHostServer, fallbackHostServer);
+        co_await package->InitializeAsync(std::move(parameters));
+    } else {
+        // The engine has no simulated development mode: it is set up like the offline mode.
+        co_await package->InitializeAsync(platform::OfflinePlayModeParameters{});
+    }
+}
+
+Task<void> AssetPackageMgr::UpdatePackage(std::string packageName, IUpdater* updater) {
+    const UpdaterLink link(updater);
+    co_await SetUpPackage(packageName);
+    if (!IsRemoteMode()) {
+        Finish(link);
+        co_return;
+    }
+
+    auto package = GetPackage(packageName);
+    if (!package) {
+        ShowFailure("无法获取服务器资源", "资源包不存在:" + packageName, "无法获取服务器资源信息:", link);
+        co_return;
+    }
+
+    platform::VersionResult version = co_await package->RequestPackageVersionAsync(true, kTimeoutSeconds);
+    OperationResult manifest;
+    if (version.ok) {
+        if (auto* u = link.Get()) u->OnVersion(version.version);
+        manifest = co_await package->UpdatePackageManifestAsync(version.version, true, kTimeoutSeconds);
+    }
+    if (!version.ok || !manifest.ok) {
+        std::string error = !manifest.error.empty() ? manifest.error : version.error;
+        ShowFailure("无法获取服务器资源", error, "无法获取服务器资源信息:", link);
+        co_return;
+    }
+
+    auto downloader =
+        package->CreateResourceDownloader(kMaxParallelDownloads, kDownloadRetries, kTimeoutSeconds);
+    if (!downloader) {
+        ShowFailure("下载服务器资源失败", "", "下载服务器资源失败:", link);
+        co_return;
+    }
+    if (downloader->TotalDownloadCount() == 0) {
+        Finish(link);
+        co_return;
+    }
+    const int totalCount = downloader->TotalDownloadCount();
+    const int64_t totalBytes = downloader->TotalDownloadBytes();
+    if (auto* u = link.Get())
+        u->OnMessage(Format("发现{0}个资源有更新，总计需要下载 {1}",
+                            {std::to_string(totalCount), DisplaySize(totalBytes)}));
+
+    downloader->OnDownloadProgress = [link, totalCount, totalBytes](int, int doneCount, int64_t,
+                                                                    int64_t doneBytes) {
+        if (auto* u = link.Get())
+            u->OnMessage(Format("正在下载第{0}/{1}个文件，总进度{2}/{3}",
+                                {std::to_string(doneCount), std::to_string(totalCount),
+                                 DisplaySize(doneBytes), DisplaySize(totalBytes)}));
+        double ratio = static_cast<double>(doneBytes) / static_cast<double>(totalBytes);
+        if (auto* u = link.Get()) u->OnProgress(static_cast<float>(RoundToEven2(ratio)));
+    };
+    downloader->OnDownloadError = [link](const std::string& fileName, const std::string& error) {
+        if (auto* u = link.Get()) u->OnMessage("下载" + fileName + "失败：" + error);
+    };
+    downloader->BeginDownload();
+    OperationResult downloaded = co_await downloader->Wait();
+    if (!downloaded.ok) {
+        ShowFailure("下载服务器资源失败", downloaded.error, "下载服务器资源失败:", link);
+        co_return;
+    }
+    Finish(link);
+}
+
+Task<void> AssetPackageMgr::LoadSceneAsync(std::string path, bool additive,
+                                           std::optional<std::string> package) {
+    auto resourcePackage = GetPackage(package);
+    if (!resourcePackage) {
+        Log::Error("LoadSceneAsync: 资源包不存在:" + (package ? *package : GameStatic::MainPackageName));
+        co_return;
+    }
+    OperationResult loaded = co_await resourcePackage->LoadSceneAsync(
+        path, additive ? platform::LoadSceneMode::Additive : platform::LoadSceneMode::Single);
+    if (!loaded.ok) Log::Error("LoadSceneAsync: " + path + ": " + loaded.error);
+    RemoveUnusedAssets(std::nullopt);
+}
+
+void AssetPackageMgr::RemoveUnusedAssets(const std::optional<std::string>& package) {
+    if (auto resourcePackage = GetPackage(package)) resourcePackage->UnloadUnusedAssets();
+}
+
+void AssetPackageMgr::ClearPackageSandbox(const std::optional<std::string>& package) {
+    if (auto resourcePackage = GetPackage(package)) resourcePackage->ClearCacheFiles();
+}

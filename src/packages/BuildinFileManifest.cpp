@@ -1,0 +1,3 @@
+#include "packages/BuildinFileManifest.h"
+
+TERVANE_CONFIG_ASSET(BuildinFileManifest);

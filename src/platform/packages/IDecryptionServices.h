@@ -1,0 +1,16 @@
+#pragma once
+// Opens a stored (scrambled) archive file as an asset bundle; nullptr when it cannot.
+#include <memory>
+
+#include "platform/assets/AssetBundle.h"
+#include "platform/packages/DecryptFileInfo.h"
+
+namespace platform {
+
+class IDecryptionServices {
+  public:
+    virtual ~IDecryptionServices() = default;
+    virtual std::unique_ptr<AssetBundle> LoadAssetBundle(const DecryptFileInfo& fileInfo) = 0;
+};
+
+}  // namespace platform

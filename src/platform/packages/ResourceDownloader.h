@@ -1,0 +1,79 @@
+#pragma once
+// Downloads a set of package archives into the package's cache folder: at most maxParallel at once, each
+// retried on failure (main URL first, then the fallback), verified by size and sha256 before it is kept.
+// Callbacks and completion come on the main thread, from the frame loop's poll step.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/packages/IRemoteServices.h"
+#include "platform/packages/OperationResult.h"
+#include "platform/packages/PackageManifest.h"
+#include "platform/time/Completion.h"
+#include "platform/time/Task.h"
+
+namespace platform {
+
+class ResourceDownloader {
+  public:
+    using ProgressCallback =
+        std::function<void(int totalCount, int doneCount, int64_t totalBytes, int64_t doneBytes)>;
+    using ErrorCallback = std::function<void(const std::string& fileName, const std::string& error)>;
+
+    // Made by ResourcePackage::CreateResourceDownloader. onSucceeded runs once every file is in place.
+    ResourceDownloader(std::vector<PackageArchive> files, std::filesystem::path filesFolder,
+                       std::shared_ptr<IRemoteServices> remote, int maxParallel, int retries,
+                       int timeoutSeconds, std::function<void()> onSucceeded);
+    ~ResourceDownloader();
+    ResourceDownloader(const ResourceDownloader&) = delete;
+    ResourceDownloader& operator=(const ResourceDownloader&) = delete;
+
+    int TotalDownloadCount() const { return static_cast<int>(_files.size()); }
+    int64_t TotalDownloadBytes() const { return _totalBytes; }
+    int CurrentDownloadCount() const { return _doneCount; }
+    int64_t CurrentDownloadBytes() const;
+
+    ProgressCallback OnDownloadProgress;
+    ErrorCallback OnDownloadError;
+
+    // Starts the transfers (once). With nothing to download it succeeds at once.
+    void BeginDownload();
+    // Completes when every file is done or one has run out of attempts.
+    Task<OperationResult> Wait();
+    bool IsDone() const { return _done; }
+    bool Succeeded() const { return _done && _result.ok; }
+    const std::string& Error() const { return _result.error; }
+
+    // Called by the package system after each poll: reports progress when it changed.
+    void Tick();
+
+  private:
+    struct Item;
+    void StartMore();
+    void StartItem(Item& item);
+    void FinishItem(Item& item, bool ok, const std::string& error);
+    void Finish(bool ok, std::string error);
+
+    std::vector<PackageArchive> _files;
+    std::filesystem::path _filesFolder;
+    std::shared_ptr<IRemoteServices> _remote;
+    int _maxParallel;
+    int _retries;
+    int _timeoutSeconds;
+    std::function<void()> _onSucceeded;
+    std::vector<std::unique_ptr<Item>> _items;
+    int64_t _totalBytes = 0;
+    int64_t _doneBytes = 0;
+    int _doneCount = 0;
+    int _running = 0;
+    bool _started = false;
+    bool _done = false;
+    bool _progressDirty = false;
+    OperationResult _result;
+    Completion<OperationResult> _completion;
+};
+
+}  // namespace platform

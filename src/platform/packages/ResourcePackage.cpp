@@ -1,0 +1,412 @@
+#include "platform/packages/ResourcePackage.h"
+
+#include <fcntl.h>
+#include <sodium.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "platform/app/Log.h"
+#include "platform/packages/HttpMulti.h"
+#include "platform/packages/PackageNames.h"
+#include "platform/packages/PackageSystem.h"
+#include "platform/runtime/Runtime.h"
+#include "platform/time/Completion.h"
+
+namespace platform {
+
+namespace {
+
+constexpr size_t kMaxTextBytes = 16u << 20;
+
+Task<HttpResult> FetchOnce(std::string url, int timeoutSeconds, std::shared_ptr<std::string> body) {
+    Completion<HttpResult> done;
+    HttpRequest request;
+    request.url = std::move(url);
+    request.timeoutSeconds = timeoutSeconds;
+    request.onData = [body](const char* data, size_t size) {
+        if (body->size() + size > kMaxTextBytes) return false;
+        body->append(data, size);
+        return true;
+    };
+    request.onDone = [done](const HttpResult& result) mutable { done.Complete(result); };
+    if (PackageSystem::Http().Start(std::move(request)) == 0)
+        co_return HttpResult{false, 0, "cannot start the request"};
+    co_return co_await done;
+}
+
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// Writes a temporary file, syncs it and renames it over `path`, so a crash leaves the old or the new file.
+bool WriteFileAtomically(const std::filesystem::path& path, const std::string& text) {
+    auto tmp = path;
+    tmp += ".tmp";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    size_t off = 0;
+    bool ok = true;
+    while (off < text.size()) {
+        ssize_t n = ::write(fd, text.data() + off, text.size() - off);
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        off += static_cast<size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ::close(fd);
+    std::error_code ec;
+    if (ok) std::filesystem::rename(tmp, path, ec);
+    if (!ok || ec) {
+        std::filesystem::remove(tmp, ec);
+        return false;
+    }
+    int dir = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+bool FileHasHash(const std::filesystem::path& path, int64_t size, const std::string& sha256) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return false;
+    auto actual = std::filesystem::file_size(path, ec);
+    if (ec || static_cast<int64_t>(actual) != size) return false;
+    if (sodium_init() < 0) return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    crypto_hash_sha256_state state;
+    crypto_hash_sha256_init(&state);
+    char buffer[64 * 1024];
+    while (in) {
+        in.read(buffer, sizeof buffer);
+        auto n = in.gcount();
+        if (n > 0) crypto_hash_sha256_update(&state, reinterpret_cast<unsigned char*>(buffer), n);
+    }
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256_final(&state, digest);
+    static const char* digits = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char b : digest) {
+        hex.push_back(digits[b >> 4]);
+        hex.push_back(digits[b & 15]);
+    }
+    return hex == sha256;
+}
+
+std::string Trim(std::string text) {
+    auto notSpace = [](char c) { return c != ' ' && c != '\n' && c != '\r' && c != '\t'; };
+    while (!text.empty() && !notSpace(text.back()))
+        text.pop_back();
+    size_t start = 0;
+    while (start < text.size() && !notSpace(text[start]))
+        ++start;
+    return text.substr(start);
+}
+
+std::string SceneNameOf(const std::string& path) {
+    std::string file = path.substr(path.find_last_of('/') + 1);
+    for (const char* suffix : {".scene.json", ".json", ".unity"}) {
+        std::string_view s(suffix);
+        if (file.size() > s.size() && file.compare(file.size() - s.size(), s.size(), s) == 0)
+            return file.substr(0, file.size() - s.size());
+    }
+    return file;
+}
+
+OperationResult Failed(const std::string& packageName, std::string error) {
+    Log::Error("package " + packageName + ": " + error);
+    return {false, std::move(error)};
+}
+
+}  // namespace
+
+ResourcePackage::ResourcePackage(std::string name, std::filesystem::path cacheFolder,
+                                 std::filesystem::path buildinFolder)
+    : _name(std::move(name)),
+      _cacheFolder(std::move(cacheFolder)),
+      _buildinFolder(std::move(buildinFolder)),
+      _alive(std::make_shared<bool>(true)) {}
+
+ResourcePackage::~ResourcePackage() {
+    for (auto& [name, bundle] : _bundles)
+        bundle->Unload(false);
+}
+
+Task<OperationResult> ResourcePackage::InitializeAsync(HostPlayModeParameters parameters) {
+    if (!parameters.remoteServices) {
+        _initializeStatus = EOperationStatus::Failed;
+        co_return Failed(_name, "host mode needs remote services");
+    }
+    _services = std::move(parameters);
+    _mode = Mode::Host;
+    std::error_code ec;
+    std::filesystem::create_directories(_cacheFolder / "files", ec);
+    if (ec) {
+        _initializeStatus = EOperationStatus::Failed;
+        co_return Failed(_name, "cannot create the cache folder: " + ec.message());
+    }
+    // Partial downloads and temporary files of an interrupted run are never trusted.
+    for (const auto& entry : std::filesystem::directory_iterator(_cacheFolder / "files", ec)) {
+        const auto& p = entry.path();
+        if (p.extension() == ".part" || p.extension() == ".tmp") std::filesystem::remove(p, ec);
+    }
+    LoadSavedManifest();
+    _initializeStatus = EOperationStatus::Succeed;
+    co_return OperationResult{true, {}};
+}
+
+Task<OperationResult> ResourcePackage::InitializeAsync(OfflinePlayModeParameters parameters) {
+    _services = {};
+    _services.decryptionServices = std::move(parameters.decryptionServices);
+    _mode = Mode::Offline;
+    auto text = ReadWholeFile(_buildinFolder / "manifest.json");
+    std::string error = "no built-in manifest";
+    std::optional<PackageManifest> manifest;
+    if (text) manifest = PackageManifest::Parse(*text, &error);
+    if (!manifest || manifest->package() != _name) {
+        _initializeStatus = EOperationStatus::Failed;
+        co_return Failed(_name, manifest ? "built-in manifest of another package" : error);
+    }
+    _active = std::move(manifest);
+    _activeSaved = true;
+    _initializeStatus = EOperationStatus::Succeed;
+    co_return OperationResult{true, {}};
+}
+
+void ResourcePackage::LoadSavedManifest() {
+    auto text = ReadWholeFile(_cacheFolder / "manifest.json");
+    if (!text) return;
+    std::string error;
+    auto manifest = PackageManifest::Parse(*text, &error);
+    if (!manifest || manifest->package() != _name) {
+        Log::Warning("package " + _name + ": ignoring the saved manifest: " + error);
+        return;
+    }
+    _active = std::move(manifest);
+    _activeText = std::move(*text);
+    _activeSaved = true;
+}
+
+std::string ResourcePackage::SavedManifestVersion() const {
+    auto text = ReadWholeFile(_cacheFolder / "manifest.json");
+    if (!text) return {};
+    auto manifest = PackageManifest::Parse(*text, nullptr);
+    return manifest ? manifest->version() : std::string();
+}
+
+Task<OperationResult> ResourcePackage::FetchText(std::string fileName, int timeoutSeconds,
+                                                 std::string* body) {
+    if (_mode != Mode::Host || !_services.remoteServices)
+        co_return OperationResult{false, "the package is not initialised for remote use"};
+    std::string query;
+    auto q = fileName.find('?');
+    if (q != std::string::npos) {
+        query = fileName.substr(q);
+        fileName.resize(q);
+    }
+    std::string error;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::string url = attempt == 0 ? _services.remoteServices->GetRemoteMainURL(fileName)
+                                       : _services.remoteServices->GetRemoteFallbackURL(fileName);
+        auto received = std::make_shared<std::string>();
+        HttpResult result = co_await FetchOnce(url + query, timeoutSeconds, received);
+        if (result.ok) {
+            *body = std::move(*received);
+            co_return OperationResult{true, {}};
+        }
+        error = url + ": " + result.error;
+        Log::Warning("package " + _name + ": " + error);
+    }
+    co_return OperationResult{false, error};
+}
+
+Task<VersionResult> ResourcePackage::RequestPackageVersionAsync(bool appendTimeTicks, int timeoutSeconds) {
+    std::string file = _name + ".version";
+    if (appendTimeTicks) {
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::system_clock::now().time_since_epoch())
+                      .count();
+        file += "?t=" + std::to_string(ms);
+    }
+    std::string body;
+    OperationResult fetched = co_await FetchText(file, timeoutSeconds, &body);
+    if (!fetched.ok) co_return VersionResult{false, {}, Failed(_name, fetched.error).error};
+    std::string version = Trim(body);
+    if (!PackageNames::IsValidFileName(version))
+        co_return VersionResult{false, {}, Failed(_name, "bad version text from the server").error};
+    co_return VersionResult{true, version, {}};
+}
+
+Task<OperationResult> ResourcePackage::UpdatePackageManifestAsync(std::string version,
+                                                                  bool savePackageVersion,
+                                                                  int timeoutSeconds) {
+    if (!PackageNames::IsValidFileName(version)) co_return Failed(_name, "bad version \"" + version + "\"");
+    std::string body;
+    OperationResult fetched =
+        co_await FetchText(_name + "_" + version + ".manifest.json", timeoutSeconds, &body);
+    if (!fetched.ok) co_return Failed(_name, fetched.error);
+    std::string error;
+    auto manifest = PackageManifest::Parse(body, &error);
+    if (!manifest) co_return Failed(_name, error);
+    if (manifest->package() != _name || manifest->version() != version)
+        co_return Failed(_name, "the manifest is of " + manifest->package() + " " + manifest->version());
+    _active = std::move(manifest);
+    _activeText = std::move(body);
+    _saveVersion = savePackageVersion;
+    _activeSaved = false;
+    if (MissingFiles().empty() && !SaveActiveManifest())
+        co_return Failed(_name, "cannot save the manifest in the cache");
+    co_return OperationResult{true, {}};
+}
+
+bool ResourcePackage::IsCached(const PackageArchive& archive) {
+    if (!PackageNames::IsValidFileName(archive.name)) return false;
+    auto path = _cacheFolder / "files" / archive.name;
+    std::error_code ec;
+    if (_verified.count(archive.name)) {
+        if (std::filesystem::is_regular_file(path, ec)) return true;
+        _verified.erase(archive.name);
+    }
+    if (!FileHasHash(path, archive.size, archive.sha256)) {
+        if (std::filesystem::exists(path, ec)) {
+            Log::Warning("package " + _name + ": removing damaged cache file " + archive.name);
+            std::filesystem::remove(path, ec);
+        }
+        return false;
+    }
+    _verified.insert(archive.name);
+    return true;
+}
+
+bool ResourcePackage::IsBuildin(const PackageArchive& archive) const {
+    if (_mode == Mode::Offline) return true;
+    return _services.buildinQueryServices &&
+           _services.buildinQueryServices->Query(_name, archive.name, archive.crc32);
+}
+
+std::vector<PackageArchive> ResourcePackage::MissingFiles() {
+    std::vector<PackageArchive> missing;
+    if (!_active) return missing;
+    for (const auto& archive : _active->archives())
+        if (!IsCached(archive) && !IsBuildin(archive)) missing.push_back(archive);
+    return missing;
+}
+
+bool ResourcePackage::SaveActiveManifest() {
+    if (!_active || _activeSaved) return true;
+    if (_mode != Mode::Host || !MissingFiles().empty()) return false;
+    std::error_code ec;
+    std::filesystem::create_directories(_cacheFolder, ec);
+    if (_saveVersion && !WriteFileAtomically(_cacheFolder / "version.txt", _active->version())) return false;
+    if (!WriteFileAtomically(_cacheFolder / "manifest.json", _activeText)) return false;
+    _activeSaved = true;
+    Log::Info("package " + _name + ": version " + _active->version() + " is complete in the cache");
+    // Archives of older versions are no longer needed once the new manifest is the saved one.
+    for (const auto& entry : std::filesystem::directory_iterator(_cacheFolder / "files", ec)) {
+        std::string file = entry.path().filename().string();
+        if (!_active->FindArchive(file) && entry.is_regular_file(ec)) {
+            std::filesystem::remove(entry.path(), ec);
+            _verified.erase(file);
+        }
+    }
+    return true;
+}
+
+std::unique_ptr<ResourceDownloader> ResourcePackage::CreateResourceDownloader(int maxParallel, int retries,
+                                                                              int timeoutSeconds) {
+    std::vector<PackageArchive> missing;
+    if (!_active)
+        Log::Error("package " + _name + ": no active manifest to download for");
+    else
+        missing = MissingFiles();
+    std::weak_ptr<bool> alive = _alive;
+    std::string version = _active ? _active->version() : std::string();
+    std::vector<std::string> names;
+    for (const auto& m : missing)
+        names.push_back(m.name);
+    return std::make_unique<ResourceDownloader>(
+        std::move(missing), _cacheFolder / "files", _services.remoteServices, maxParallel, retries,
+        timeoutSeconds, [this, alive, version, names] {
+            if (alive.expired()) return;
+            for (const auto& n : names)
+                _verified.insert(n);
+            if (_active && _active->version() == version && !SaveActiveManifest())
+                Log::Error("package " + _name + ": cannot save the manifest in the cache");
+        });
+}
+
+AssetBundle* ResourcePackage::OpenArchive(const PackageArchive& archive, std::string* error) {
+    auto it = _bundles.find(archive.name);
+    if (it != _bundles.end()) return it->second.get();
+    std::filesystem::path path;
+    std::error_code ec;
+    if (_mode == Mode::Host && IsCached(archive)) {
+        path = _cacheFolder / "files" / archive.name;
+    } else if (IsBuildin(archive) && std::filesystem::is_regular_file(_buildinFolder / archive.name, ec)) {
+        path = _buildinFolder / archive.name;
+    } else {
+        *error = archive.name + " is neither in the cache nor built in";
+        return nullptr;
+    }
+    std::unique_ptr<AssetBundle> bundle;
+    if (_services.decryptionServices) {
+        bundle = _services.decryptionServices->LoadAssetBundle(
+            DecryptFileInfo{archive.name, path, archive.crc32Value});
+        if (!bundle) *error = "cannot open " + archive.name;
+    } else {
+        bundle = AssetBundle::LoadFromFile(path, error);
+    }
+    if (!bundle) return nullptr;
+    auto* raw = bundle.get();
+    _bundles.emplace(archive.name, std::move(bundle));
+    return raw;
+}
+
+Task<OperationResult> ResourcePackage::LoadSceneAsync(std::string scenePath, LoadSceneMode mode) {
+    if (!_active) co_return Failed(_name, "no active manifest");
+    if (!PackageNames::IsValidAssetPath(scenePath)) co_return Failed(_name, "bad scene path");
+    const PackageArchive* archive = _active->ArchiveOfScene(scenePath);
+    if (!archive) co_return Failed(_name, "no archive holds the scene " + scenePath);
+    std::string error;
+    AssetBundle* bundle = OpenArchive(*archive, &error);
+    if (!bundle) co_return Failed(_name, error);
+    auto text = bundle->ReadText(scenePath, &error);
+    if (!text) co_return Failed(_name, "cannot read " + scenePath + ": " + error);
+    Runtime* rt = Runtime::TryGet();
+    if (!rt) co_return Failed(_name, "no frame loop is running");
+    auto op =
+        rt->scenes().LoadSceneFromText(SceneNameOf(scenePath), scenePath, std::move(*text), bundle, mode);
+    if (!op) co_return Failed(_name, "the scene load was refused");
+    // A named awaitable: g++ 12 destroys a temporary one in a co_await expression twice.
+    WaitUntil loaded{[op] { return op->isDone || !op->error.empty(); }};
+    co_await loaded;
+    if (!op->error.empty()) co_return Failed(_name, "loading " + scenePath + ": " + op->error);
+    co_return OperationResult{true, {}};
+}
+
+void ResourcePackage::UnloadUnusedAssets() {
+    if (Runtime* rt = Runtime::TryGet()) rt->resources().UnloadUnused();
+}
+
+void ResourcePackage::ClearCacheFiles() {
+    std::error_code ec;
+    // The folder is "<cache root>/<checked package name>", so this never reaches outside the cache.
+    std::filesystem::remove_all(_cacheFolder, ec);
+    if (ec) Log::Warning("package " + _name + ": cannot clear the cache: " + ec.message());
+    _verified.clear();
+    _activeSaved = false;
+}
+
+}  // namespace platform

@@ -1,0 +1,87 @@
+#pragma once
+// One content package: its services, its active manifest, its cache folder "<persistent>/Packages/<name>/"
+// (manifest.json, version.txt, files/) and the archives opened from it. Every operation that completes later
+// is a Task resumed on the main thread; failures come back as results, never as exceptions.
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "platform/assets/AssetBundle.h"
+#include "platform/packages/HostPlayModeParameters.h"
+#include "platform/packages/OfflinePlayModeParameters.h"
+#include "platform/packages/OperationResult.h"
+#include "platform/packages/PackageManifest.h"
+#include "platform/packages/ResourceDownloader.h"
+#include "platform/scene/SceneManager.h"
+#include "platform/time/Task.h"
+
+namespace platform {
+
+class ResourcePackage {
+  public:
+    // Made by PackageSystem::CreatePackage; the name is already checked.
+    ResourcePackage(std::string name, std::filesystem::path cacheFolder, std::filesystem::path buildinFolder);
+    ~ResourcePackage();
+    ResourcePackage(const ResourcePackage&) = delete;
+    ResourcePackage& operator=(const ResourcePackage&) = delete;
+
+    const std::string& name() const { return _name; }
+    EOperationStatus InitializeStatus() const { return _initializeStatus; }
+
+    Task<OperationResult> InitializeAsync(HostPlayModeParameters parameters);
+    Task<OperationResult> InitializeAsync(OfflinePlayModeParameters parameters);
+
+    // Asks the server for "<name>.version"; appendTimeTicks adds "?t=<milliseconds>".
+    Task<VersionResult> RequestPackageVersionAsync(bool appendTimeTicks = true, int timeoutSeconds = 60);
+    // Fetches, parses and validates "<name>_<version>.manifest.json" and makes it the active manifest in
+    // memory. It is saved as the package's manifest (and version, when asked) only once all its files are
+    // present: at once when nothing is missing, otherwise when a downloader has fetched the rest.
+    Task<OperationResult> UpdatePackageManifestAsync(std::string version, bool savePackageVersion = true,
+                                                     int timeoutSeconds = 60);
+    // A downloader for every file of the active manifest that is neither in the cache (verified) nor built
+    // in.
+    std::unique_ptr<ResourceDownloader> CreateResourceDownloader(int maxParallel, int retries,
+                                                                 int timeoutSeconds);
+
+    // Loads the scene at `scenePath` from the archive that holds it; completes when it is loaded.
+    Task<OperationResult> LoadSceneAsync(std::string scenePath, LoadSceneMode mode = LoadSceneMode::Single);
+    // Unloads the built-in assets and archive assets that nothing holds any more.
+    void UnloadUnusedAssets();
+    // Deletes the package's cache folder (the in-memory manifest stays active).
+    void ClearCacheFiles();
+
+    // The active manifest, or nullptr before one was loaded.
+    const PackageManifest* ActiveManifest() const { return _active ? &*_active : nullptr; }
+    // The version of the manifest saved in the cache (empty when none).
+    std::string SavedManifestVersion() const;
+    const std::filesystem::path& CacheFolder() const { return _cacheFolder; }
+
+  private:
+    enum class Mode { None, Host, Offline };
+    Task<OperationResult> FetchText(std::string fileName, int timeoutSeconds, std::string* body);
+    bool IsCached(const PackageArchive& archive);
+    bool IsBuildin(const PackageArchive& archive) const;
+    std::vector<PackageArchive> MissingFiles();
+    bool SaveActiveManifest();
+    AssetBundle* OpenArchive(const PackageArchive& archive, std::string* error);
+    void LoadSavedManifest();
+
+    std::string _name;
+    std::filesystem::path _cacheFolder;
+    std::filesystem::path _buildinFolder;
+    EOperationStatus _initializeStatus = EOperationStatus::None;
+    Mode _mode = Mode::None;
+    HostPlayModeParameters _services;
+    std::optional<PackageManifest> _active;
+    std::string _activeText;
+    bool _saveVersion = false;
+    bool _activeSaved = false;
+    std::set<std::string> _verified;
+    std::map<std::string, std::unique_ptr<AssetBundle>> _bundles;
+    std::shared_ptr<bool> _alive;
+};
+
+}  // namespace platform

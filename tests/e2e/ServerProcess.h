@@ -1,0 +1,74 @@
+#pragma once
+// Runs the real tervane-server on a free loopback port for end-to-end tests, and stops it.
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+class ServerProcess {
+  public:
+    ServerProcess() : _port(FreePort()) { Start(); }
+    ~ServerProcess() { Stop(); }
+
+    int port() const { return _port; }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(_port); }
+    bool running() const { return _pid > 0; }
+
+    void Start() {
+        if (_pid > 0) return;
+        std::string exe = TERVANE_SERVER_BINARY;
+        std::string listen = "127.0.0.1:" + std::to_string(_port);
+        std::vector<char*> argv{exe.data(), const_cast<char*>("--listen"), listen.data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn(&_pid, exe.c_str(), &actions, nullptr, argv.data(), environ) != 0) _pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        // Ready once it accepts connections (bounded: about 10 s).
+        for (int i = 0; i < 200 && _pid > 0 && !Accepts(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    void Stop() {
+        if (_pid <= 0) return;
+        kill(_pid, SIGTERM);
+        int status = 0;
+        waitpid(_pid, &status, 0);
+        _pid = -1;
+    }
+
+  private:
+    static int FreePort() {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        socklen_t len = sizeof addr;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+        close(fd);
+        return ntohs(addr.sin_port);
+    }
+    bool Accepts() const {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(static_cast<uint16_t>(_port));
+        bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        close(fd);
+        return ok;
+    }
+
+    int _port;
+    pid_t _pid = -1;
+};

@@ -1,0 +1,550 @@
+#include <gtest/gtest.h>
+#include <sodium.h>
+#include <unistd.h>
+#include <zip.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+#include "platform/assets/FileStream.h"
+#include "platform/packages/PackageSystem.h"
+#include "platform/packages/ResourcePackage.h"
+#include "platform/runtime/Runtime.h"
+#include "unit/platform/packages/TestHttpServer.h"
+
+using namespace platform;
+using platform::test::TestHttpServer;
+
+namespace {
+
+constexpr unsigned char kKey = 0x5A;
+
+std::string Sha256Hex(const std::string& bytes) {
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    static const char* digits = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char b : digest) {
+        hex.push_back(digits[b >> 4]);
+        hex.push_back(digits[b & 15]);
+    }
+    return hex;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string Scramble(std::string bytes) {
+    for (char& c : bytes)
+        c = static_cast<char>(static_cast<unsigned char>(c) ^ kKey);
+    return bytes;
+}
+
+// One remote file as the server stores it.
+struct RemoteFile {
+    std::string name;
+    std::string bytes;
+    uint32_t crc = 0;
+};
+
+RemoteFile MakeFile(const std::string& bytes, uint32_t crc = 7) {
+    return {Sha256Hex(bytes) + ".bundle", bytes, crc};
+}
+
+std::string ManifestJson(const std::string& package, const std::string& version,
+                         const std::vector<RemoteFile>& files, const std::string& scenes = "{}") {
+    std::string out = R"({"package":")" + package + R"(","version":")" + version + R"(","archives":[)";
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (i) out += ",";
+        out += R"({"name":")" + files[i].name + R"(","size":)" + std::to_string(files[i].bytes.size()) +
+               R"(,"sha256":")" + Sha256Hex(files[i].bytes) + R"(","crc32":")" +
+               std::to_string(files[i].crc) + "\"}";
+    }
+    return out + R"(],"scenes":)" + scenes + R"(,"assets":{}})";
+}
+
+class TestRemote : public IRemoteServices {
+  public:
+    TestRemote(std::string main, std::string fallback)
+        : _main(std::move(main)), _fallback(std::move(fallback)) {}
+    std::string GetRemoteMainURL(const std::string& f) override { return _main + "/" + f; }
+    std::string GetRemoteFallbackURL(const std::string& f) override { return _fallback + "/" + f; }
+
+  private:
+    std::string _main, _fallback;
+};
+
+// Unscrambles the stored archive while the bundle reads it.
+class XorStream : public Stream {
+  public:
+    explicit XorStream(std::unique_ptr<FileStream> inner) : _inner(std::move(inner)) {}
+    int64_t Read(void* buffer, int64_t count) override {
+        int64_t n = _inner->Read(buffer, count);
+        auto* bytes = static_cast<unsigned char*>(buffer);
+        for (int64_t i = 0; i < n; ++i)
+            bytes[i] ^= kKey;
+        return n;
+    }
+    bool Seek(int64_t offset) override { return _inner->Seek(offset); }
+    int64_t Position() const override { return _inner->Position(); }
+    int64_t Length() const override { return _inner->Length(); }
+
+  private:
+    std::unique_ptr<FileStream> _inner;
+};
+
+class XorDecryption : public IDecryptionServices {
+  public:
+    std::unique_ptr<AssetBundle> LoadAssetBundle(const DecryptFileInfo& info) override {
+        auto file = FileStream::Open(info.fileLoadPath);
+        if (!file) return nullptr;
+        std::string error;
+        return AssetBundle::LoadFromStream(std::make_unique<XorStream>(std::move(file)), info.fileCRC, 1024,
+                                           &error);
+    }
+};
+
+template <class T>
+Task<void> Capture(Task<T> task, std::optional<T>* out) {
+    out->emplace(co_await std::move(task));
+}
+
+class PackageDownloadTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_GE(sodium_init(), 0);
+        static int counter = 0;
+        _dir = std::filesystem::temp_directory_path() /
+               ("tervane-packages-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+        std::filesystem::remove_all(_dir);
+        std::filesystem::create_directories(_dir);
+        PackageSystem::DestroyAll();
+        _rt = std::make_unique<Runtime>();
+        PackageSystem::Initialize({_dir / "cache", _dir / "builtin"});
+    }
+    void TearDown() override {
+        PackageSystem::DestroyAll();
+        _rt.reset();
+        std::filesystem::remove_all(_dir);
+    }
+
+    // Steps the frame loop until the task completes (bounded).
+    template <class T>
+    std::optional<T> Run(Task<T> task) {
+        std::optional<T> out;
+        _rt->scheduler().Start(Capture(std::move(task), &out), nullptr, "test");
+        for (int i = 0; i < 20000 && !out; ++i)
+            Frame();
+        return out;
+    }
+    void Frame() {
+        _rt->Step(1.0f / 60);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    void Publish(const std::string& folder, const std::string& package, const std::string& version,
+                 const std::vector<RemoteFile>& files, const std::string& scenes = "{}") {
+        _server.Serve(folder + "/" + package + ".version", {version + "\n"});
+        _server.Serve(folder + "/" + package + "_" + version + ".manifest.json",
+                      {ManifestJson(package, version, files, scenes)});
+        for (const auto& f : files)
+            _server.Serve(folder + "/" + f.name, {f.bytes});
+    }
+
+    // Creates and initialises the package, then fetches its newest version and manifest.
+    ResourcePackage* Prepare(const std::string& name, const std::string& main = "/a",
+                             const std::string& fallback = "/a") {
+        ResourcePackage* p = PackageSystem::CreatePackage(name);
+        HostPlayModeParameters params;
+        params.remoteServices =
+            std::make_shared<TestRemote>(_server.BaseUrl() + main, _server.BaseUrl() + fallback);
+        params.decryptionServices = std::make_shared<XorDecryption>();
+        auto init = Run(p->InitializeAsync(params));
+        EXPECT_TRUE(init && init->ok);
+        auto version = Run(p->RequestPackageVersionAsync(true, 10));
+        EXPECT_TRUE(version && version->ok) << (version ? version->error : "timed out");
+        auto manifest = Run(p->UpdatePackageManifestAsync(version ? version->version : "", true, 10));
+        EXPECT_TRUE(manifest && manifest->ok) << (manifest ? manifest->error : "timed out");
+        return p;
+    }
+
+    std::filesystem::path Files(const std::string& package) { return _dir / "cache" / package / "files"; }
+
+    // Every path written under the test folder; all must lie in the cache.
+    std::vector<std::filesystem::path> WrittenOutsideCache() {
+        std::vector<std::filesystem::path> out;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(_dir)) {
+            auto rel = std::filesystem::relative(e.path(), _dir);
+            if (*rel.begin() != "cache") out.push_back(rel);
+        }
+        return out;
+    }
+
+    std::filesystem::path _dir;
+    std::unique_ptr<Runtime> _rt;
+    TestHttpServer _server;
+};
+
+TEST_F(PackageDownloadTest, VersionManifestAndDownloadWithARetryOnTheFallback) {
+    RemoteFile a = MakeFile("first archive bytes"), b = MakeFile(std::string(100000, 'b'));
+    Publish("/a", "Home", "3", {a, b});
+    _server.Serve("/a/" + a.name, {a.bytes, /*failFirst=*/1});
+    _server.Serve("/b/" + a.name, {a.bytes});
+    ResourcePackage* p = Prepare("Home", "/a", "/b");
+    EXPECT_EQ(p->ActiveManifest()->version(), "3");
+    EXPECT_EQ(p->SavedManifestVersion(), "") << "nothing is saved before the files are present";
+    bool sawTimeTicks = false;
+    for (const auto& t : _server.RequestTargets())
+        sawTimeTicks |= t.rfind("/a/Home.version?t=", 0) == 0;
+    EXPECT_TRUE(sawTimeTicks);
+
+    auto d = p->CreateResourceDownloader(10, 3, 10);
+    EXPECT_EQ(d->TotalDownloadCount(), 2);
+    EXPECT_EQ(d->TotalDownloadBytes(), static_cast<int64_t>(a.bytes.size() + b.bytes.size()));
+    std::vector<std::string> errors;
+    int lastDone = -1;
+    int64_t lastBytes = -1;
+    d->OnDownloadError = [&](const std::string& file, const std::string&) { errors.push_back(file); };
+    d->OnDownloadProgress = [&](int total, int done, int64_t totalBytes, int64_t doneBytes) {
+        EXPECT_EQ(total, 2);
+        EXPECT_EQ(totalBytes, d->TotalDownloadBytes());
+        EXPECT_GE(doneBytes, lastBytes);
+        lastDone = done;
+        lastBytes = doneBytes;
+    };
+    d->BeginDownload();
+    auto result = Run(d->Wait());
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->ok) << result->error;
+    EXPECT_TRUE(d->Succeeded());
+    EXPECT_EQ(errors, std::vector<std::string>{a.name});
+    EXPECT_EQ(lastDone, 2);
+    EXPECT_EQ(lastBytes, d->TotalDownloadBytes());
+    EXPECT_EQ(_server.RequestCount("/a/" + a.name), 1);
+    EXPECT_EQ(_server.RequestCount("/b/" + a.name), 1);
+    EXPECT_EQ(ReadFile(Files("Home") / a.name), a.bytes);
+    EXPECT_EQ(ReadFile(Files("Home") / b.name), b.bytes);
+    EXPECT_FALSE(std::filesystem::exists(Files("Home") / (a.name + ".part")));
+    EXPECT_EQ(p->SavedManifestVersion(), "3");
+    EXPECT_EQ(ReadFile(_dir / "cache" / "Home" / "version.txt"), "3");
+    EXPECT_TRUE(WrittenOutsideCache().empty());
+
+    // A second run over the same cache folder has nothing to download.
+    PackageSystem::DestroyAll();
+    PackageSystem::Initialize({_dir / "cache", _dir / "builtin"});
+    ResourcePackage* again = Prepare("Home", "/a", "/b");
+    EXPECT_EQ(again->CreateResourceDownloader(10, 3, 10)->TotalDownloadCount(), 0);
+    EXPECT_EQ(_server.RequestCount("/b/" + a.name) + _server.RequestCount("/a/" + b.name), 2);
+}
+
+TEST_F(PackageDownloadTest, AFileThatNeverArrivesFailsTheDownloaderByName) {
+    RemoteFile good = MakeFile("good"), missing = MakeFile("never served");
+    Publish("/a", "Home", "1", {good});
+    _server.Serve("/a/Home_1.manifest.json", {ManifestJson("Home", "1", {good, missing})});
+    ResourcePackage* p = Prepare("Home");
+    auto d = p->CreateResourceDownloader(1, 2, 10);
+    int errorCalls = 0;
+    d->OnDownloadError = [&](const std::string& file, const std::string& error) {
+        EXPECT_EQ(file, missing.name);
+        EXPECT_FALSE(error.empty());
+        ++errorCalls;
+    };
+    d->BeginDownload();
+    auto result = Run(d->Wait());
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(result->ok);
+    EXPECT_NE(result->error.find(missing.name), std::string::npos) << result->error;
+    EXPECT_EQ(d->Error(), result->error);
+    EXPECT_EQ(errorCalls, 3) << "one try and two retries";
+    EXPECT_FALSE(std::filesystem::exists(Files("Home") / missing.name));
+    EXPECT_FALSE(std::filesystem::exists(Files("Home") / (missing.name + ".part")));
+    EXPECT_EQ(p->SavedManifestVersion(), "") << "an incomplete version is never saved";
+}
+
+TEST_F(PackageDownloadTest, BytesThatDoNotMatchTheHashAreRejected) {
+    struct Case {
+        const char* what;
+        std::string served;
+    };
+    const std::string expected = "the real archive bytes";
+    const Case cases[] = {
+        {"same size, other bytes", "THE REAL ARCHIVE BYTES"},
+        {"shorter", "the real"},
+        {"longer", expected + " and more"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        std::string package = "Bad" + std::to_string(++n);
+        RemoteFile f = MakeFile(expected);
+        Publish("/a", package, "1", {f});
+        _server.Serve("/a/" + f.name, {c.served});
+        ResourcePackage* p = Prepare(package);
+        auto d = p->CreateResourceDownloader(2, 1, 10);
+        d->BeginDownload();
+        auto result = Run(d->Wait());
+        ASSERT_TRUE(result) << c.what;
+        EXPECT_FALSE(result->ok) << c.what;
+        EXPECT_TRUE(std::filesystem::is_empty(Files(package))) << c.what;
+        EXPECT_TRUE(WrittenOutsideCache().empty()) << c.what;
+    }
+}
+
+TEST_F(PackageDownloadTest, NoMoreTransfersAtOnceThanAllowed) {
+    for (int limit : {1, 3}) {
+        std::string package = "Par" + std::to_string(limit);
+        std::vector<RemoteFile> files;
+        for (int i = 0; i < 6; ++i)
+            files.push_back(MakeFile(package + " file " + std::to_string(i)));
+        Publish("/a", package, "1", files);
+        ResourcePackage* p = Prepare(package);
+        TestHttpServer& server = _server;
+        server.SetDelayMs(40);
+        auto d = p->CreateResourceDownloader(limit, 0, 10);
+        d->BeginDownload();
+        auto result = Run(d->Wait());
+        server.SetDelayMs(0);
+        ASSERT_TRUE(result);
+        EXPECT_TRUE(result->ok) << result->error;
+        EXPECT_LE(server.MaxInFlight(), limit);
+        if (limit == 1) {
+            EXPECT_LT(server.ConnectionCount(), static_cast<int>(server.RequestTargets().size()))
+                << "connections are kept alive and reused";
+        }
+        if (limit > 1) {
+            EXPECT_GE(server.MaxInFlight(), 2) << "transfers do overlap";
+        }
+    }
+}
+
+TEST_F(PackageDownloadTest, AStrayPartOrAMissingFileIsNotTrustedAndTheOldVersionStaysWhole) {
+    RemoteFile v1 = MakeFile("version one"), v2 = MakeFile("version two");
+    Publish("/a", "Home", "1", {v1});
+    ResourcePackage* p = Prepare("Home");
+    auto first = p->CreateResourceDownloader(2, 0, 10);
+    first->BeginDownload();
+    ASSERT_TRUE(Run(first->Wait())->ok);
+    ASSERT_EQ(p->SavedManifestVersion(), "1");
+
+    // As if the app was killed while downloading version 2: a complete-looking .part and nothing else.
+    WriteFile(Files("Home") / (v2.name + ".part"), v2.bytes);
+    WriteFile(Files("Home") / "stale.bundle", "of an older version");
+    PackageSystem::DestroyAll();
+    PackageSystem::Initialize({_dir / "cache", _dir / "builtin"});
+    Publish("/a", "Home", "2", {v1, v2});
+    p = Prepare("Home");
+    EXPECT_FALSE(std::filesystem::exists(Files("Home") / (v2.name + ".part")));
+    EXPECT_EQ(p->ActiveManifest()->version(), "2");
+    EXPECT_EQ(p->SavedManifestVersion(), "1") << "the saved version switches only once all files are present";
+    // A file of the saved version that went missing is not trusted either.
+    std::filesystem::remove(Files("Home") / v1.name);
+    auto second = p->CreateResourceDownloader(2, 0, 10);
+    EXPECT_EQ(second->TotalDownloadCount(), 2);
+    second->BeginDownload();
+    ASSERT_TRUE(Run(second->Wait())->ok);
+    EXPECT_EQ(p->SavedManifestVersion(), "2");
+    EXPECT_EQ(ReadFile(Files("Home") / v2.name), v2.bytes);
+    EXPECT_FALSE(std::filesystem::exists(Files("Home") / "stale.bundle")) << "pruned once version 2 is saved";
+}
+
+TEST_F(PackageDownloadTest, VersionAndManifestFailuresComeBackAsResults) {
+    ResourcePackage* p = PackageSystem::CreatePackage("Home");
+    HostPlayModeParameters params;
+    params.remoteServices = std::make_shared<TestRemote>(_server.BaseUrl() + "/a", _server.BaseUrl() + "/a");
+    ASSERT_TRUE(Run(p->InitializeAsync(params))->ok);
+    EXPECT_EQ(p->InitializeStatus(), EOperationStatus::Succeed);
+    struct Case {
+        const char* what;
+        std::string versionText;  // empty: not served
+        std::string manifestText;
+        bool versionOk;
+    };
+    const Case cases[] = {
+        {"no version file", "", "", false},
+        {"version escapes", "../x\n", "", false},
+        {"no manifest", "4", "", true},
+        {"manifest not JSON", "4", "{oops", true},
+        {"manifest of another package", "4", ManifestJson("Other", "4", {}), true},
+        {"manifest of another version", "4", ManifestJson("Home", "5", {}), true},
+    };
+    for (const auto& c : cases) {
+        _server.Serve("/a/Home.version", {c.versionText, 0, c.versionText.empty()});
+        _server.Serve("/a/Home_4.manifest.json", {c.manifestText, 0, c.manifestText.empty()});
+        auto version = Run(p->RequestPackageVersionAsync(false, 10));
+        ASSERT_TRUE(version) << c.what;
+        EXPECT_EQ(version->ok, c.versionOk) << c.what;
+        if (!version->ok) {
+            EXPECT_FALSE(version->error.empty()) << c.what;
+            continue;
+        }
+        auto manifest = Run(p->UpdatePackageManifestAsync(version->version, true, 10));
+        ASSERT_TRUE(manifest) << c.what;
+        EXPECT_FALSE(manifest->ok) << c.what;
+        EXPECT_FALSE(manifest->error.empty()) << c.what;
+        EXPECT_EQ(p->ActiveManifest(), nullptr) << c.what;
+    }
+    EXPECT_EQ(PackageSystem::CreatePackage("../Home"), nullptr);
+    EXPECT_EQ(PackageSystem::TryGetPackage("Home"), p);
+}
+
+std::string MakeZip(const std::filesystem::path& where,
+                    const std::vector<std::pair<std::string, std::string>>& entries) {
+    int err = 0;
+    zip_t* zip = zip_open(where.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    for (const auto& [name, text] : entries) {
+        zip_source_t* src = zip_source_buffer(zip, text.data(), text.size(), 0);
+        zip_file_add(zip, name.c_str(), src, ZIP_FL_OVERWRITE);
+    }
+    if (zip_close(zip) != 0) {
+        zip_discard(zip);
+        ADD_FAILURE() << "cannot write " << where;
+        return {};
+    }
+    std::string bytes = ReadFile(where);
+    std::filesystem::remove(where);
+    return bytes;
+}
+
+TEST_F(PackageDownloadTest, LoadsASceneFromACachedArchive) {
+    const std::string scenePath = "Assets/HotUpdateResources/Tervane/Hello.scene.json";
+    std::string zip = MakeZip(_dir / "tmp.zip", {{scenePath, R"({"objects":[{"name":"HelloRoot"}]})"}});
+    RemoteFile archive =
+        MakeFile(Scramble(zip),
+                 static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(zip.data()), zip.size())));
+    Publish("/a", "Hello", "1", {archive}, R"({")" + scenePath + R"(":")" + archive.name + R"("})");
+    ResourcePackage* p = Prepare("Hello");
+    auto d = p->CreateResourceDownloader(10, 0, 10);
+    d->BeginDownload();
+    ASSERT_TRUE(Run(d->Wait())->ok);
+
+    auto loaded = Run(p->LoadSceneAsync(scenePath, LoadSceneMode::Single));
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(loaded->ok) << loaded->error;
+    ASSERT_NE(_rt->scenes().ActiveScene(), nullptr);
+    EXPECT_EQ(_rt->scenes().ActiveScene()->name(), "Hello");
+    EXPECT_NE(_rt->scenes().FindByPath("HelloRoot"), nullptr);
+
+    auto missing = Run(p->LoadSceneAsync("Assets/Nope.scene.json", LoadSceneMode::Additive));
+    ASSERT_TRUE(missing);
+    EXPECT_FALSE(missing->ok);
+    EXPECT_FALSE(missing->error.empty());
+    p->UnloadUnusedAssets();
+    p->ClearCacheFiles();
+    EXPECT_FALSE(std::filesystem::exists(_dir / "cache" / "Hello"));
+}
+
+}  // namespace
+
+namespace {
+
+class TestBuildin : public IBuildinQueryServices {
+  public:
+    explicit TestBuildin(std::string file) : _file(std::move(file)) {}
+    bool Query(const std::string& package, const std::string& file, const std::string&) override {
+        return package == "Hello" && file == _file;
+    }
+
+  private:
+    std::string _file;
+};
+
+TEST_F(PackageDownloadTest, BuiltInFilesAreNeitherDownloadedNorCopiedAndOfflineModeReadsThem) {
+    const std::string scenePath = "Assets/Hello.scene.json";
+    std::string zip = MakeZip(_dir / "tmp.zip", {{scenePath, R"({"objects":[{"name":"BuiltinRoot"}]})"}});
+    RemoteFile builtin =
+        MakeFile(Scramble(zip),
+                 static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(zip.data()), zip.size())));
+    RemoteFile remote = MakeFile("remote only");
+    const std::string scenes = R"({")" + scenePath + R"(":")" + builtin.name + R"("})";
+    WriteFile(_dir / "builtin" / "Hello" / builtin.name, builtin.bytes);
+    Publish("/a", "Hello", "1", {builtin, remote}, scenes);
+
+    ResourcePackage* p = PackageSystem::CreatePackage("Hello");
+    HostPlayModeParameters params;
+    params.remoteServices = std::make_shared<TestRemote>(_server.BaseUrl() + "/a", _server.BaseUrl() + "/a");
+    params.decryptionServices = std::make_shared<XorDecryption>();
+    params.buildinQueryServices = std::make_shared<TestBuildin>(builtin.name);
+    ASSERT_TRUE(Run(p->InitializeAsync(params))->ok);
+    ASSERT_TRUE(Run(p->UpdatePackageManifestAsync("1", false, 10))->ok);
+    auto d = p->CreateResourceDownloader(4, 0, 10);
+    EXPECT_EQ(d->TotalDownloadCount(), 1);
+    EXPECT_EQ(d->TotalDownloadBytes(), static_cast<int64_t>(remote.bytes.size()));
+    d->BeginDownload();
+    ASSERT_TRUE(Run(d->Wait())->ok);
+    EXPECT_EQ(p->SavedManifestVersion(), "1");
+    EXPECT_FALSE(std::filesystem::exists(_dir / "cache" / "Hello" / "version.txt")) << "not asked to save it";
+    EXPECT_EQ(_server.RequestCount("/a/" + builtin.name), 0);
+    EXPECT_FALSE(std::filesystem::exists(Files("Hello") / builtin.name));
+    auto loaded = Run(p->LoadSceneAsync(scenePath, LoadSceneMode::Single));
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(loaded->ok) << loaded->error;
+    EXPECT_NE(_rt->scenes().FindByPath("BuiltinRoot"), nullptr);
+
+    // Offline: the manifest and the archives come from the built-in folder only.
+    PackageSystem::DestroyAll();
+    PackageSystem::Initialize({_dir / "cache", _dir / "builtin"});
+    WriteFile(_dir / "builtin" / "Hello" / "manifest.json", ManifestJson("Hello", "1", {builtin}, scenes));
+    ResourcePackage* offline = PackageSystem::CreatePackage("Hello");
+    ASSERT_TRUE(
+        Run(offline->InitializeAsync(OfflinePlayModeParameters{std::make_shared<XorDecryption>()}))->ok);
+    EXPECT_EQ(offline->CreateResourceDownloader(4, 0, 10)->TotalDownloadCount(), 0);
+    auto again = Run(offline->LoadSceneAsync(scenePath, LoadSceneMode::Single));
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->ok) << again->error;
+    auto version = Run(offline->RequestPackageVersionAsync(false, 10));
+    ASSERT_TRUE(version);
+    EXPECT_FALSE(version->ok) << "an offline package asks no server";
+
+    PackageSystem::DestroyAll();
+    ResourcePackage* none = PackageSystem::CreatePackage("Nothing");
+    EXPECT_FALSE(Run(none->InitializeAsync(OfflinePlayModeParameters{}))->ok);
+    EXPECT_EQ(none->InitializeStatus(), EOperationStatus::Failed);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PackageDownloadTest, TheTimeOutCountsFromTheStartOfEachTransfer) {
+    // Four answers of 0.4 s one after another take longer than the 1 s time-out of each: they all arrive
+    // only if each transfer's clock starts when it is let out of the queue.
+    std::vector<RemoteFile> files;
+    for (int i = 0; i < 4; ++i)
+        files.push_back(MakeFile("queued " + std::to_string(i)));
+    Publish("/a", "Slow", "1", files);
+    ResourcePackage* p = Prepare("Slow");
+    _server.SetDelayMs(400);
+    auto d = p->CreateResourceDownloader(1, 0, 1);
+    d->BeginDownload();
+    auto result = Run(d->Wait());
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->ok) << result->error;
+
+    RemoteFile late = MakeFile("too late");
+    Publish("/a", "Late", "1", {late});
+    _server.SetDelayMs(0);
+    ResourcePackage* q = Prepare("Late");
+    _server.SetDelayMs(1500);
+    auto e = q->CreateResourceDownloader(1, 0, 1);
+    e->BeginDownload();
+    auto failed = Run(e->Wait());
+    _server.SetDelayMs(0);
+    ASSERT_TRUE(failed);
+    EXPECT_FALSE(failed->ok);
+    EXPECT_NE(failed->error.find(late.name), std::string::npos) << failed->error;
+    EXPECT_FALSE(std::filesystem::exists(Files("Late") / (late.name + ".part")));
+}
+
+}  // namespace

@@ -1,0 +1,284 @@
+#include "Packer.h"
+
+#include <sodium.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <sstream>
+
+#include "DeterministicZip.h"
+#include "PackNames.h"
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr const char* kSceneSuffix = ".scene.json";
+
+struct Archive {
+    std::string name;  // "<sha256>.bundle"
+    std::string stored;
+    std::string crc32;
+};
+
+struct PackedPackage {
+    std::string name;
+    std::vector<Archive> archives;
+    Json manifestBody;  // archives, scenes and assets
+};
+
+std::optional<std::string> ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return ss.str();
+}
+
+// Written beside the target and renamed over it, so a reader never sees half a file.
+bool WriteFileAtomically(const fs::path& path, const std::string& bytes, std::string* error) {
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    fs::path temp = path;
+    temp += ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) {
+            *error = "cannot write " + temp.string();
+            fs::remove(temp, ec);
+            return false;
+        }
+    }
+    fs::rename(temp, path, ec);
+    if (ec) {
+        *error = "cannot rename " + temp.string() + ": " + ec.message();
+        fs::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+bool WriteIfDifferent(const fs::path& path, const std::string& bytes, std::string* error) {
+    if (auto existing = ReadFile(path); existing && *existing == bytes) return true;
+    return WriteFileAtomically(path, bytes, error);
+}
+
+std::string Sha256Hex(const std::string& bytes) {
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    char hex[crypto_hash_sha256_BYTES * 2 + 1];
+    sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
+    return hex;
+}
+
+std::string Crc32Text(const std::string& bytes) {
+    uLong crc = crc32(0L, Z_NULL, 0);
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
+    return std::to_string(static_cast<uint32_t>(crc));
+}
+
+std::string Scramble(std::string bytes, uint8_t key) {
+    for (char& c : bytes)
+        c = static_cast<char>(static_cast<uint8_t>(c) ^ key);
+    return bytes;
+}
+
+// Every file under the package folder by entry name; false on a name the rules refuse or an unreadable file.
+bool CollectFiles(const fs::path& folder, std::map<std::string, std::string>& files, std::string* error) {
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->is_directory()) continue;
+        std::string entry = fs::relative(it->path(), folder).generic_string();
+        if (!PackNames::IsValidEntryPath(entry)) {
+            *error = "invalid file name in " + folder.string() + ": '" + entry + "'";
+            return false;
+        }
+        if (!it->is_regular_file()) {
+            *error = "not a regular file: " + it->path().string();
+            return false;
+        }
+        auto bytes = ReadFile(it->path());
+        if (!bytes) {
+            *error = "cannot read " + it->path().string();
+            return false;
+        }
+        files[entry] = std::move(*bytes);
+    }
+    if (ec) {
+        *error = "cannot list " + folder.string() + ": " + ec.message();
+        return false;
+    }
+    if (files.empty()) {
+        *error = "package folder " + folder.string() + " holds no files";
+        return false;
+    }
+    return true;
+}
+
+// One archive per package for now; the manifest maps each entry to the archive that holds it.
+std::optional<PackedPackage> PackPackage(const std::string& name, const fs::path& folder, uint8_t key,
+                                         std::string* error) {
+    std::map<std::string, std::string> files;
+    if (!CollectFiles(folder, files, error)) return std::nullopt;
+    auto zip = DeterministicZip::Build(files, error);
+    if (!zip) return std::nullopt;
+    Archive archive;
+    archive.stored = Scramble(*zip, key);
+    archive.name = Sha256Hex(archive.stored) + ".bundle";
+    archive.crc32 = Crc32Text(*zip);
+
+    PackedPackage packed;
+    packed.name = name;
+    Json archives = Json::array();
+    archives.push_back({{"name", archive.name},
+                        {"size", archive.stored.size()},
+                        {"sha256", archive.name.substr(0, archive.name.size() - 7)},
+                        {"crc32", archive.crc32}});
+    Json scenes = Json::object();
+    Json assets = Json::object();
+    for (auto& [entry, bytes] : files) {
+        bool isScene =
+            entry.size() > std::char_traits<char>::length(kSceneSuffix) && entry.ends_with(kSceneSuffix);
+        (isScene ? scenes : assets)[entry] = archive.name;
+    }
+    packed.manifestBody = {{"archives", archives}, {"scenes", scenes}, {"assets", assets}};
+    packed.archives.push_back(std::move(archive));
+    return packed;
+}
+
+// The highest version N for which "<Package>_<N>.manifest.json" exists; 0 when there is none.
+long NewestPublishedVersion(const fs::path& folder, const std::string& package) {
+    long newest = 0;
+    std::error_code ec;
+    std::string prefix = package + "_";
+    const std::string suffix = ".manifest.json";
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string file = it->path().filename().string();
+        if (!file.starts_with(prefix) || !file.ends_with(suffix)) continue;
+        std::string number = file.substr(prefix.size(), file.size() - prefix.size() - suffix.size());
+        if (number.empty() || number.size() > 9 ||
+            !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        newest = std::max(newest, std::stol(number));
+    }
+    return newest;
+}
+
+std::string ManifestText(const std::string& package, const std::string& version, const Json& body) {
+    Json manifest = {{"package", package}, {"version", version}};
+    for (auto& [key, value] : body.items())
+        manifest[key] = value;
+    return manifest.dump(2) + "\n";
+}
+
+bool PublishPackage(const PackedPackage& packed, const fs::path& folder, std::ostream& log,
+                    std::string* error) {
+    long newest = NewestPublishedVersion(folder, packed.name);
+    std::string version = std::to_string(newest);
+    if (newest > 0) {
+        fs::path manifestPath = folder / (packed.name + "_" + version + ".manifest.json");
+        auto text = ReadFile(manifestPath);
+        Json old = text ? Json::parse(*text, nullptr, false) : Json();
+        if (old.is_discarded() || !old.is_object() || !old.contains("archives")) {
+            *error = "cannot read the published manifest " + manifestPath.string();
+            return false;
+        }
+        if (old["archives"] == packed.manifestBody["archives"]) {
+            // Unchanged; only a missing or stale version file is put right.
+            if (!WriteIfDifferent(folder / (packed.name + ".version"), version + "\n", error)) return false;
+            log << packed.name << ": unchanged at version " << version << "\n";
+            return true;
+        }
+    }
+    version = std::to_string(newest + 1);
+    for (auto& archive : packed.archives) {
+        fs::path path = folder / archive.name;
+        std::error_code ec;
+        if (fs::is_regular_file(path, ec) && fs::file_size(path, ec) == archive.stored.size()) continue;
+        if (!WriteFileAtomically(path, archive.stored, error)) return false;
+    }
+    // The version file goes last: a client that reads it finds everything it names.
+    if (!WriteFileAtomically(folder / (packed.name + "_" + version + ".manifest.json"),
+                             ManifestText(packed.name, version, packed.manifestBody), error) ||
+        !WriteFileAtomically(folder / (packed.name + ".version"), version + "\n", error))
+        return false;
+    log << packed.name << ": published version " << version << "\n";
+    return true;
+}
+
+}  // namespace
+
+std::string Packer::VersionFolder(const std::string& appVersion) {
+    std::string out;
+    for (char c : appVersion)
+        if (c != '.') out += c;
+    return out;
+}
+
+bool Packer::Run(std::ostream& log, std::string* error) {
+    std::string ignored;
+    if (!error) error = &ignored;
+    if (sodium_init() < 0) {
+        *error = "libsodium cannot start";
+        return false;
+    }
+    std::string versionFolder = VersionFolder(_options.appVersion);
+    if (!PackNames::IsValidName(versionFolder)) {
+        *error = "invalid app version '" + _options.appVersion + "'";
+        return false;
+    }
+    std::error_code ec;
+    if (!fs::is_directory(_options.content, ec)) {
+        *error = "no content folder " + _options.content.string();
+        return false;
+    }
+    std::vector<std::string> names;
+    for (fs::directory_iterator it(_options.content, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_directory()) continue;
+        std::string name = it->path().filename().string();
+        if (!PackNames::IsValidName(name)) {
+            *error = "invalid package name '" + name + "'";
+            return false;
+        }
+        names.push_back(name);
+    }
+    if (ec) {
+        *error = "cannot list " + _options.content.string() + ": " + ec.message();
+        return false;
+    }
+    std::sort(names.begin(), names.end());
+    for (auto& wanted : _options.builtinPackages)
+        if (!std::binary_search(names.begin(), names.end(), wanted)) {
+            *error = "no package '" + wanted + "' to build in";
+            return false;
+        }
+
+    fs::path root = _options.publish / "Tervane" / "Android" / versionFolder;
+    Json builtinFiles = Json::array();
+    for (auto& name : names) {
+        auto packed = PackPackage(name, _options.content / name, _options.key, error);
+        if (!packed) return false;
+        if (!PublishPackage(*packed, root / name, log, error)) return false;
+        if (std::find(_options.builtinPackages.begin(), _options.builtinPackages.end(), name) ==
+            _options.builtinPackages.end())
+            continue;
+        for (auto& archive : packed->archives) {
+            if (!WriteIfDifferent(_options.builtin / "Packages" / name / archive.name, archive.stored, error))
+                return false;
+            builtinFiles.push_back(
+                {{"PackageName", name}, {"FileName", archive.name}, {"FileCRC32", archive.crc32}});
+        }
+    }
+    Json list = {{"type", "BuildinFileManifest"}, {"BuildinFiles", builtinFiles}};
+    return WriteIfDifferent(_options.builtin / "Resources" / "Configs" / "BuildinFileManifest.json",
+                            list.dump(2) + "\n", error);
+}
