@@ -5,13 +5,20 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
-cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)"
+# Build output goes to stderr: with --automation, stdout carries the app's answers only.
+cmake --preset release >&2
+cmake --build --preset release -j "$(nproc)" >&2
 
 port="${TERVANE_PORT:-8080}"
-./build/release/tervane-server --listen "127.0.0.1:${port}" &
+./build/release/server/tervane-server --listen "127.0.0.1:${port}" &
 server=$!
 trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null || true' EXIT
+# Wait (at most 10 s) until the server takes connections, so the first update finds it.
+for _ in $(seq 100); do
+  (exec 3<>"/dev/tcp/127.0.0.1/${port}") 2>/dev/null && break
+  kill -0 "$server" 2>/dev/null || { echo "run: tervane-server did not start" >&2; exit 1; }
+  sleep 0.1
+done
 export TERVANE_CONTENT_URL="http://127.0.0.1:${port}"
 export TERVANE_API_URL="http://127.0.0.1:${port}/app"
 ./build/release/tervane "$@"

@@ -40,7 +40,9 @@ bool IsRemoteMode() {
 
 std::string Format(std::string text, const std::vector<std::string>& args) {
     for (size_t i = 0; i < args.size(); ++i) {
-        const std::string token = "{" + std::to_string(i) + "}";
+        std::string token(1, '{');
+        token += std::to_string(i);
+        token += '}';
         if (auto at = text.find(token); at != std::string::npos) text.replace(at, token.size(), args[i]);
     }
     return text;
