@@ -22,6 +22,9 @@ class BundleStream : public platform::Stream {
     static std::unique_ptr<BundleStream> Open(const std::filesystem::path& path,
                                               std::string* error = nullptr);
 
+    // XORs `count` bytes with KEY in place, a machine word at a time (a byte loop is not vectorised at -O2).
+    static void Unscramble(uint8_t* bytes, size_t count);
+
     // Up to count bytes into array from offset; the number read, 0 at the end, -1 on error.
     int64_t Read(uint8_t* array, int64_t offset, int64_t count);
     int64_t Read(void* buffer, int64_t count) override;
