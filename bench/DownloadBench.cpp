@@ -1,0 +1,255 @@
+// The frame loop's own work per frame while the package downloader fetches a whole package from the
+// content server on loopback: curl's poll, writing the parts to disk, hashing and the final verification.
+// Each Step is timed on its own; the frames run back to back, so a frame that finds no data is cheap and
+// the percentiles show what the transfers cost the frames that do the work.
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+#include <sodium.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "StaticFiles.h"
+#include "platform/app/Application.h"
+#include "platform/packages/PackageSystem.h"
+#include "platform/packages/ResourcePackage.h"
+#include "platform/runtime/Runtime.h"
+#include "platform/time/Scheduler.h"
+
+namespace fs = std::filesystem;
+using namespace platform;
+
+namespace {
+
+constexpr int kArchiveCount = 8;
+constexpr size_t kArchiveSize = 8u << 20;
+constexpr const char* kPackage = "Big";
+constexpr const char* kPackageFolder = "Tervane/Android/100/Big";
+
+[[noreturn]] void Die(const std::string& message) {
+    std::fprintf(stderr, "DownloadBench: %s\n", message.c_str());
+    std::abort();
+}
+
+std::string Sha256Hex(const std::string& bytes) {
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    static const char* digits = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char b : digest) {
+        hex.push_back(digits[b >> 4]);
+        hex.push_back(digits[b & 15]);
+    }
+    return hex;
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) Die("cannot write " + path.string());
+}
+
+// The published tree: one version file, one manifest and the archives (random bytes; only downloaded,
+// never opened, so they need not be zips). Returns the total archive bytes.
+int64_t Publish(const fs::path& root) {
+    fs::path folder = root / kPackageFolder;
+    std::mt19937_64 rng(42);
+    std::string archives;
+    int64_t total = 0;
+    for (int i = 0; i < kArchiveCount; ++i) {
+        std::string bytes(kArchiveSize, '\0');
+        for (size_t at = 0; at + 8 <= bytes.size(); at += 8) {
+            uint64_t word = rng();
+            std::copy_n(reinterpret_cast<const char*>(&word), 8, bytes.data() + at);
+        }
+        std::string sha = Sha256Hex(bytes);
+        // The CRC of the unscrambled bytes, as the packer writes it, a block at a time so that no second
+        // copy of the archive inflates the peak memory the benchmark reports.
+        uLong crc = crc32_z(0, nullptr, 0);
+        unsigned char block[64 * 1024];
+        for (size_t at = 0; at < bytes.size(); at += sizeof block) {
+            size_t n = std::min(sizeof block, bytes.size() - at);
+            for (size_t k = 0; k < n; ++k)
+                block[k] = static_cast<unsigned char>(static_cast<unsigned char>(bytes[at + k]) ^
+                                                      TERVANE_BUNDLE_KEY);
+            crc = crc32_z(crc, block, n);
+        }
+        std::string name = sha + ".bundle";
+        WriteFile(folder / name, bytes);
+        if (i) archives += ",";
+        archives += R"({"name":")" + name + R"(","size":)" + std::to_string(bytes.size()) + R"(,"sha256":")" +
+                    sha + R"(","crc32":")" + std::to_string(crc) + "\"}";
+        total += static_cast<int64_t>(bytes.size());
+    }
+    WriteFile(folder / (std::string(kPackage) + ".version"), "1");
+    WriteFile(folder / (std::string(kPackage) + "_1.manifest.json"),
+              R"({"package":"Big","version":"1","archives":[)" + archives + R"(],"scenes":{},"assets":{}})");
+    return total;
+}
+
+// The content server on a free loopback port, in its own thread.
+class ContentServer {
+  public:
+    explicit ContentServer(const fs::path& root) : _files(root) {
+        _server.set_keep_alive_max_count(100);
+        _files.Mount(_server);
+        _port = _server.bind_to_any_port("127.0.0.1");
+        if (_port <= 0) Die("cannot listen on 127.0.0.1");
+        _thread = std::thread([this] { _server.listen_after_bind(); });
+        while (!_server.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~ContentServer() {
+        _server.stop();
+        _thread.join();
+    }
+    ContentServer(const ContentServer&) = delete;
+    ContentServer& operator=(const ContentServer&) = delete;
+
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(_port); }
+
+  private:
+    StaticFiles _files;
+    httplib::Server _server;
+    int _port = 0;
+    std::thread _thread;
+};
+
+class FolderRemote : public IRemoteServices {
+  public:
+    explicit FolderRemote(std::string folderUrl) : _url(std::move(folderUrl)) {}
+    std::string GetRemoteMainURL(const std::string& file) override { return _url + "/" + file; }
+    std::string GetRemoteFallbackURL(const std::string& file) override { return _url + "/" + file; }
+
+  private:
+    std::string _url;
+};
+
+class NothingBuiltIn : public IBuildinQueryServices {
+  public:
+    bool Query(const std::string&, const std::string&, const std::string&) override { return false; }
+};
+
+class NoDecryption : public IDecryptionServices {
+  public:
+    std::unique_ptr<AssetBundle> LoadAssetBundle(const DecryptFileInfo&) override { return nullptr; }
+};
+
+// Everything up to the transfers, as the app's update flow does it; the downloader is handed out once it
+// has begun.
+Task<void> StartDownload(ResourcePackage* package, std::string folderUrl,
+                         std::unique_ptr<ResourceDownloader>* downloader, std::string* error) {
+    HostPlayModeParameters parameters;
+    parameters.buildinQueryServices = std::make_shared<NothingBuiltIn>();
+    parameters.decryptionServices = std::make_shared<NoDecryption>();
+    parameters.remoteServices = std::make_shared<FolderRemote>(std::move(folderUrl));
+    OperationResult init = co_await package->InitializeAsync(std::move(parameters));
+    if (!init.ok) {
+        *error = "initialize: " + init.error;
+        co_return;
+    }
+    VersionResult version = co_await package->RequestPackageVersionAsync();
+    if (!version.ok) {
+        *error = "version: " + version.error;
+        co_return;
+    }
+    OperationResult manifest = co_await package->UpdatePackageManifestAsync(version.version);
+    if (!manifest.ok) {
+        *error = "manifest: " + manifest.error;
+        co_return;
+    }
+    auto created = package->CreateResourceDownloader(10, 3, 60);
+    created->BeginDownload();
+    *downloader = std::move(created);
+}
+
+double Percentile(const std::vector<double>& sorted, double fraction) {
+    if (sorted.empty()) return 0;
+    auto index = static_cast<size_t>(fraction * static_cast<double>(sorted.size() - 1) + 0.5);
+    return sorted[std::min(index, sorted.size() - 1)];
+}
+
+void BM_DownloadFrameCost(benchmark::State& state) {
+    if (sodium_init() < 0) Die("libsodium did not start");
+    fs::path dir = fs::temp_directory_path() / ("tervane-download-bench-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    int64_t totalBytes = Publish(dir / "publish");
+    ContentServer server(dir / "publish");
+    std::string folderUrl = server.Url() + "/" + kPackageFolder;
+
+    for (auto _ : state) {
+        state.PauseTiming();
+        PackageSystem::DestroyAll();
+        fs::remove_all(dir / "data");
+        fs::create_directories(dir / "data" / "builtin");
+        state.ResumeTiming();
+
+        std::vector<double> frames;
+        auto started = std::chrono::steady_clock::now();
+        {
+            Runtime rt;
+            Application::SetDataFolders(dir / "data" / "builtin", dir / "data" / "persistent",
+                                        dir / "data" / "config");
+            PackageSystem::Initialize(
+                {dir / "data" / "persistent" / "Packages", dir / "data" / "builtin" / "Packages"});
+            ResourcePackage* package = PackageSystem::CreatePackage(kPackage);
+            if (!package) Die("cannot create the package");
+            package->ClearCacheFiles();
+
+            std::unique_ptr<ResourceDownloader> downloader;
+            std::string error;
+            rt.scheduler().Start(StartDownload(package, folderUrl, &downloader, &error), nullptr,
+                                 "download bench");
+            frames.reserve(1 << 16);
+            while (error.empty() && !(downloader && downloader->IsDone())) {
+                auto before = std::chrono::steady_clock::now();
+                rt.Step(1.0f / 60);
+                auto after = std::chrono::steady_clock::now();
+                frames.push_back(std::chrono::duration<double, std::micro>(after - before).count());
+            }
+            if (!error.empty()) Die(error);
+            if (!downloader->Succeeded()) Die("download: " + downloader->Error());
+            if (downloader->CurrentDownloadBytes() != totalBytes) Die("not every byte arrived");
+            PackageSystem::DestroyAll();
+        }
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+        std::vector<double> sorted = frames;
+        std::sort(sorted.begin(), sorted.end());
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        state.counters["frames"] = static_cast<double>(frames.size());
+        state.counters["p50_us"] = Percentile(sorted, 0.50);
+        state.counters["p99_us"] = Percentile(sorted, 0.99);
+        state.counters["max_us"] = sorted.empty() ? 0 : sorted.back();
+        // Most frames find nothing to do, so the percentiles alone hide the few that carry the transfers.
+        state.counters["frames_over_1ms"] =
+            static_cast<double>(sorted.end() - std::upper_bound(sorted.begin(), sorted.end(), 1000.0));
+        double busy = 0;
+        for (double us : frames)
+            busy += us;
+        state.counters["frame_work_ms"] = busy / 1000.0;
+        state.counters["MB_per_s"] = static_cast<double>(totalBytes) / (1024.0 * 1024.0) / seconds;
+        state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    }
+    fs::remove_all(dir);
+}
+
+}  // namespace
+
+BENCHMARK(BM_DownloadFrameCost)->Iterations(1)->Unit(benchmark::kMillisecond);

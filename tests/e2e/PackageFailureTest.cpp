@@ -1,0 +1,349 @@
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sodium.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <fstream>
+#include <random>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "e2e/AppProcess.h"
+
+using platform::Json;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* kLoginArchive = "621539acad2eb71cd085e92d8d0c0dbf83eeae573d510469a5a86e8e147e715a.bundle";
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+std::string Sha256Hex(const std::string& bytes) {
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    static const char* digits = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char b : digest) {
+        hex.push_back(digits[b >> 4]);
+        hex.push_back(digits[b & 15]);
+    }
+    return hex;
+}
+
+std::string RandomBytes(size_t n, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::string bytes(n, '\0');
+    for (auto& c : bytes)
+        c = static_cast<char>(gen() & 0xFF);
+    return bytes;
+}
+
+// The content server on a free loopback port, serving `content`, its request log going to `logFile`.
+class ContentServer {
+  public:
+    ContentServer(const fs::path& content, const fs::path& logFile) : _port(FreePort()), _log(logFile) {
+        std::string exe = TERVANE_SERVER_BINARY;
+        std::string listen = "127.0.0.1:" + std::to_string(_port);
+        std::string dir = content.string();
+        std::string log = logFile.string();
+        std::vector<char*> argv{exe.data(),    const_cast<char*>("--listen"),
+                                listen.data(), const_cast<char*>("--content"),
+                                dir.data(),    nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (posix_spawn(&_pid, exe.c_str(), &actions, nullptr, argv.data(), environ) != 0) _pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        for (int i = 0; i < 200 && _pid > 0 && !Accepts(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ~ContentServer() {
+        if (_pid <= 0) return;
+        kill(_pid, SIGTERM);
+        int status = 0;
+        waitpid(_pid, &status, 0);
+    }
+    bool running() const { return _pid > 0 && Accepts(); }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(_port); }
+
+    // The GET lines of the log that name `fragment`.
+    int CountGets(const std::string& fragment) const {
+        std::istringstream lines(ReadText(_log));
+        int count = 0;
+        for (std::string line; std::getline(lines, line);)
+            if (line.find(" GET ") != std::string::npos && line.find(fragment) != std::string::npos) ++count;
+        return count;
+    }
+    // Waits (about 5 s at most) until the log names `fragment` in at least `count` GET lines.
+    bool WaitForGets(const std::string& fragment, int count) const {
+        for (int i = 0; i < 500; ++i) {
+            if (CountGets(fragment) >= count) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+  private:
+    static int FreePort() {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        socklen_t len = sizeof addr;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+        close(fd);
+        return ntohs(addr.sin_port);
+    }
+    bool Accepts() const {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(static_cast<uint16_t>(_port));
+        bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        close(fd);
+        return ok;
+    }
+
+    int _port;
+    fs::path _log;
+    pid_t _pid = -1;
+};
+
+// The real app against the real server, each test with its own data folder and its own published tree.
+class PackageFailureTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // A parameterised test's name holds a slash: it must not become a subfolder.
+        std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (auto& c : test)
+            if (c == '/') c = '_';
+        root = fs::temp_directory_path() / ("tervane-failure-" + std::to_string(::getpid()) + "-" + test);
+        fs::remove_all(root);
+        data = root / "data";
+        publish = root / "publish";
+        fs::create_directories(data);
+        fs::copy(fs::path(TERVANE_TEST_DATA_DIR).parent_path() / "publish", publish,
+                 fs::copy_options::recursive);
+        login = publish / "Tervane" / "Android" / "100" / "LoginRegister";
+        cache = data / "Packages" / "LoginRegister";
+        ASSERT_TRUE(fs::is_regular_file(login / kLoginArchive));
+        ASSERT_EQ(sodium_init() < 0, false);
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    std::vector<std::string> Env(const ContentServer& server) {
+        return {"TERVANE_CONTENT_URL=" + server.url()};
+    }
+
+    // Ticks until the active scene is `name` (at most `seconds` of app time); downloads take real time.
+    bool WaitForScene(AppProcess& app, const std::string& name, int seconds = 20) {
+        for (int i = 0; i < seconds * 10; ++i) {
+            if (app.Send({{"cmd", "scene"}})["active"] == name) return true;
+            app.Send({{"cmd", "tick"}, {"seconds", 0.1}});
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    // Ticks until the failure dialog shows; its title, or "" when it never did.
+    std::string WaitForDialog(AppProcess& app, int seconds = 20) {
+        for (int i = 0; i < seconds * 10; ++i) {
+            app.Send({{"cmd", "tick"}, {"seconds", 0.1}});
+            if (app.Send({{"cmd", "get"},
+                          {"component", "HotUpdateCanvas"},
+                          {"field", "HotUpdateMessage"}})["value"]["active"] == true)
+                return app
+                    .Send({{"cmd", "get"},
+                           {"component", "HotUpdateCanvas"},
+                           {"field", "TextHotUpdateTitle"}})["value"]["text"]
+                    .get<std::string>();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return {};
+    }
+
+    // A first run against the tree as published: LoginRegister v1 ends in the cache.
+    void RunToLogin(const ContentServer& server) {
+        AppProcess app(data, Env(server));
+        ASSERT_TRUE(app.Started());
+        ASSERT_TRUE(WaitForScene(app, "LoginRegister"));
+        app.Send({{"cmd", "quit"}});
+        ASSERT_EQ(app.Wait(), 0);
+        ASSERT_TRUE(fs::is_regular_file(cache / "files" / kLoginArchive));
+    }
+
+    // Publishes version 2 of LoginRegister: the v1 archive plus one extra archive of `bytes`, whose
+    // manifest entry describes `described` (the same bytes unless a damaged file is wanted).
+    std::string PublishVersion2(const std::string& bytes, const std::string& described) {
+        std::string name = Sha256Hex(described) + ".bundle";
+        WriteText(login / name, bytes);
+        std::string plain = described;
+        for (auto& c : plain)
+            c = static_cast<char>(c ^ TERVANE_BUNDLE_KEY);
+        uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(plain.data()), static_cast<uInt>(plain.size()));
+        Json manifest = Json::parse(ReadText(login / "LoginRegister_1.manifest.json"));
+        manifest["version"] = "2";
+        manifest["archives"].push_back({{"name", name},
+                                        {"size", described.size()},
+                                        {"sha256", Sha256Hex(described)},
+                                        {"crc32", std::to_string(crc)}});
+        WriteText(login / "LoginRegister_2.manifest.json", manifest.dump(2));
+        WriteText(login / "LoginRegister.version", "2");
+        return name;
+    }
+
+    fs::path root, data, publish, login, cache;
+};
+
+TEST_F(PackageFailureTest, ANewVersionFetchesOnlyItsNewArchive) {
+    ContentServer server(publish, root / "server.log");
+    ASSERT_TRUE(server.running());
+    ASSERT_NO_FATAL_FAILURE(RunToLogin(server));
+    ASSERT_TRUE(server.WaitForGets(kLoginArchive, 1));
+    struct stat before {};
+    ASSERT_EQ(stat((cache / "files" / kLoginArchive).c_str(), &before), 0);
+
+    std::string extra = RandomBytes(4096, 7);
+    std::string added = PublishVersion2(extra, extra);
+    {
+        AppProcess app(data, Env(server));
+        ASSERT_TRUE(app.Started());
+        ASSERT_TRUE(WaitForScene(app, "LoginRegister"));
+        app.Send({{"cmd", "quit"}});
+        EXPECT_EQ(app.Wait(), 0);
+    }
+    EXPECT_TRUE(server.WaitForGets(added, 1));
+    EXPECT_EQ(server.CountGets(".bundle"), 2) << ReadText(root / "server.log");
+    EXPECT_EQ(server.CountGets(kLoginArchive), 1);
+    // The v1 archive is the very file the first run wrote.
+    struct stat after {};
+    ASSERT_EQ(stat((cache / "files" / kLoginArchive).c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(ReadText(cache / "files" / added), extra);
+    EXPECT_EQ(ReadText(cache / "version.txt"), "2");
+    EXPECT_EQ(Json::parse(ReadText(cache / "manifest.json"))["version"], "2");
+}
+
+TEST_F(PackageFailureTest, AMissingArchiveShowsTheDownloadFailure) {
+    fs::remove(login / kLoginArchive);
+    ContentServer server(publish, root / "server.log");
+    ASSERT_TRUE(server.running());
+    AppProcess app(data, Env(server));
+    ASSERT_TRUE(app.Started());
+    EXPECT_EQ(WaitForDialog(app), "下载服务器资源失败");
+    EXPECT_EQ(app.Send({{"cmd", "scene"}})["active"], "InitScene");
+    EXPECT_FALSE(fs::exists(cache / "manifest.json"));
+}
+
+TEST_F(PackageFailureTest, ADamagedArchiveFailsAndKeepsTheCachedVersion) {
+    ContentServer server(publish, root / "server.log");
+    ASSERT_TRUE(server.running());
+    ASSERT_NO_FATAL_FAILURE(RunToLogin(server));
+    std::string v1Manifest = ReadText(cache / "manifest.json");
+    std::string v1Archive = ReadText(cache / "files" / kLoginArchive);
+
+    // Version 2 names an archive whose published bytes are not the ones its manifest entry describes.
+    std::string good = RandomBytes(2048, 11);
+    std::string damaged = RandomBytes(2048, 12);
+    ASSERT_NE(good, damaged);
+    std::string added = PublishVersion2(damaged, good);
+    {
+        AppProcess app(data, Env(server));
+        ASSERT_TRUE(app.Started());
+        EXPECT_EQ(WaitForDialog(app), "下载服务器资源失败");
+        EXPECT_EQ(app.Send({{"cmd", "scene"}})["active"], "InitScene");
+    }
+    EXPECT_TRUE(server.WaitForGets(added, 1));
+    EXPECT_EQ(ReadText(cache / "manifest.json"), v1Manifest);
+    EXPECT_EQ(ReadText(cache / "version.txt"), "1");
+    EXPECT_EQ(ReadText(cache / "files" / kLoginArchive), v1Archive);
+    std::set<std::string> files;
+    for (const auto& e : fs::directory_iterator(cache / "files"))
+        files.insert(e.path().filename().string());
+    EXPECT_EQ(files, std::set<std::string>{kLoginArchive}) << "no damaged or partial file is kept";
+
+    // Apart from the app's own logs, settings and preferences, only the package's cache folder was written.
+    const std::set<std::string> allowed{"logs",         "config",           "prefs.db", "prefs.db-wal",
+                                        "prefs.db-shm", "prefs.db-journal", "Packages"};
+    for (const auto& e : fs::directory_iterator(data))
+        EXPECT_TRUE(allowed.count(e.path().filename().string())) << e.path();
+    for (const auto& e : fs::directory_iterator(data / "Packages"))
+        EXPECT_EQ(e.path().filename(), "LoginRegister");
+    std::set<std::string> entries;
+    for (const auto& e : fs::directory_iterator(cache))
+        entries.insert(e.path().filename().string());
+    EXPECT_EQ(entries, (std::set<std::string>{"files", "manifest.json", "version.txt"}));
+
+    // The cached version still opens once the server offers it again.
+    WriteText(login / "LoginRegister.version", "1");
+    AppProcess app(data, Env(server));
+    ASSERT_TRUE(app.Started());
+    EXPECT_TRUE(WaitForScene(app, "LoginRegister"));
+}
+
+TEST_F(PackageFailureTest, AnArchiveNameLeavingTheFolderRejectsTheManifest) {
+    Json manifest = Json::parse(ReadText(login / "LoginRegister_1.manifest.json"));
+    manifest["archives"][0]["name"] = "../evil.bundle";
+    manifest["scenes"]["Assets/HotUpdateResources/Tervane/LoginRegister.scene.json"] = "../evil.bundle";
+    WriteText(login / "LoginRegister_1.manifest.json", manifest.dump(2));
+    WriteText(login / ".." / "evil.bundle", ReadText(login / kLoginArchive));
+    ContentServer server(publish, root / "server.log");
+    ASSERT_TRUE(server.running());
+    AppProcess app(data, Env(server));
+    ASSERT_TRUE(app.Started());
+    EXPECT_EQ(WaitForDialog(app), "无法获取服务器资源");
+    EXPECT_EQ(app.Send({{"cmd", "scene"}})["active"], "InitScene");
+    EXPECT_EQ(server.CountGets("evil"), 0);
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (e.path().filename().string().find("evil") != std::string::npos) {
+            EXPECT_EQ(e.path().string().rfind(publish.string(), 0), 0u) << e.path();
+        }
+}
+
+// The app is killed (by AppProcess's destructor, without quitting) as soon as the server has answered the
+// request naming `served`; the next run still completes the update.
+class PackageKilledUpdateTest : public PackageFailureTest,
+                                public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PackageKilledUpdateTest, TheNextRunCompletesTheUpdate) {
+    const std::string served = GetParam();
+    ContentServer server(publish, root / "server.log");
+    ASSERT_TRUE(server.running());
+    {
+        AppProcess app(data, Env(server));
+        ASSERT_TRUE(app.Started());
+        for (int i = 0; i < 2000 && server.CountGets(served) == 0; ++i) {
+            app.Send({{"cmd", "tick"}, {"seconds", 0.01}});
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_GE(server.CountGets(served), 1);
+    }
+    AppProcess app(data, Env(server));
+    ASSERT_TRUE(app.Started());
+    EXPECT_TRUE(WaitForScene(app, "LoginRegister"));
+    EXPECT_EQ(ReadText(cache / "version.txt"), "1");
+    for (const auto& e : fs::directory_iterator(cache / "files"))
+        EXPECT_EQ(e.path().filename(), kLoginArchive) << "no partial file is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(PackageFailureKillPoints, PackageKilledUpdateTest,
+                         ::testing::Values("LoginRegister.version", "LoginRegister_1.manifest.json",
+                                           kLoginArchive));
+
+}  // namespace
