@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "e2e/AppProcess.h"
+#include "e2e/ServerProcess.h"
 
 using platform::Json;
 namespace fs = std::filesystem;
@@ -52,37 +53,14 @@ std::string RandomBytes(size_t n, unsigned seed) {
     return bytes;
 }
 
-// The content server on a free loopback port, serving `content`, its request log going to `logFile`.
-class ContentServer {
+// The content server serving `content`, with a way to read its request log.
+class ContentServer : public ServerProcess {
   public:
-    ContentServer(const fs::path& content, const fs::path& logFile) : _port(FreePort()), _log(logFile) {
-        std::string exe = TERVANE_SERVER_BINARY;
-        std::string listen = "127.0.0.1:" + std::to_string(_port);
-        std::string dir = content.string();
-        std::string log = logFile.string();
-        std::vector<char*> argv{exe.data(),    const_cast<char*>("--listen"),
-                                listen.data(), const_cast<char*>("--content"),
-                                dir.data(),    nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        if (posix_spawn(&_pid, exe.c_str(), &actions, nullptr, argv.data(), environ) != 0) _pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        for (int i = 0; i < 200 && _pid > 0 && !Accepts(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ~ContentServer() {
-        if (_pid <= 0) return;
-        kill(_pid, SIGTERM);
-        int status = 0;
-        waitpid(_pid, &status, 0);
-    }
-    bool running() const { return _pid > 0 && Accepts(); }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(_port); }
+    ContentServer(const fs::path& content, const fs::path& logFile) : ServerProcess(content, logFile) {}
 
     // The GET lines of the log that name `fragment`.
     int CountGets(const std::string& fragment) const {
-        std::istringstream lines(ReadText(_log));
+        std::istringstream lines(ReadText(logFile()));
         int count = 0;
         for (std::string line; std::getline(lines, line);)
             if (line.find(" GET ") != std::string::npos && line.find(fragment) != std::string::npos) ++count;
@@ -96,33 +74,6 @@ class ContentServer {
         }
         return false;
     }
-
-  private:
-    static int FreePort() {
-        int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        socklen_t len = sizeof addr;
-        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-        close(fd);
-        return ntohs(addr.sin_port);
-    }
-    bool Accepts() const {
-        int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = htons(static_cast<uint16_t>(_port));
-        bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-        close(fd);
-        return ok;
-    }
-
-    int _port;
-    fs::path _log;
-    pid_t _pid = -1;
 };
 
 // The real app against the real server, each test with its own data folder and its own published tree.

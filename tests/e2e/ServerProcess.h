@@ -1,5 +1,6 @@
 #pragma once
-// Runs the real tervane-server on a free loopback port for end-to-end tests, and stops it.
+// Runs the real tervane-server on a free loopback port for end-to-end tests, and stops it. It serves the
+// build's publish tree, or `content` when given; its request log goes to `logFile` when given.
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,21 +19,32 @@ extern char** environ;
 
 class ServerProcess {
   public:
-    ServerProcess() : _port(FreePort()) { Start(); }
+    explicit ServerProcess(std::filesystem::path content = {}, std::filesystem::path logFile = {})
+        : _port(FreePort()), _content(std::move(content)), _log(std::move(logFile)) {
+        Start();
+    }
     ~ServerProcess() { Stop(); }
 
     int port() const { return _port; }
     std::string url() const { return "http://127.0.0.1:" + std::to_string(_port); }
     bool running() const { return _pid > 0; }
+    const std::filesystem::path& logFile() const { return _log; }
 
     void Start() {
         if (_pid > 0) return;
         std::string exe = TERVANE_SERVER_BINARY;
         std::string listen = "127.0.0.1:" + std::to_string(_port);
-        std::vector<char*> argv{exe.data(), const_cast<char*>("--listen"), listen.data(), nullptr};
+        std::string content = _content.string();
+        std::string log = _log.empty() ? std::string("/dev/null") : _log.string();
+        std::vector<char*> argv{exe.data(), const_cast<char*>("--listen"), listen.data()};
+        if (!_content.empty()) {
+            argv.push_back(const_cast<char*>("--content"));
+            argv.push_back(content.data());
+        }
+        argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         if (posix_spawn(&_pid, exe.c_str(), &actions, nullptr, argv.data(), environ) != 0) _pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         // Ready once it accepts connections (bounded: about 10 s).
@@ -70,5 +83,6 @@ class ServerProcess {
     }
 
     int _port;
+    std::filesystem::path _content, _log;
     pid_t _pid = -1;
 };
