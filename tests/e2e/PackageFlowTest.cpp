@@ -26,7 +26,11 @@ class PackageFlowTest : public ::testing::Test {
     // Ticks until the active scene is `name` (at most `seconds` of app time).
     bool WaitForScene(AppProcess& app, const std::string& name, int seconds = 20) {
         for (int i = 0; i < seconds * 10; ++i) {
-            if (app.Send({{"cmd", "scene"}})["active"] == name) return true;
+            if (app.Send({{"cmd", "scene"}})["active"] == name) {
+                // The driver takes the loading panel down on the frames after the scene is in.
+                app.Send({{"cmd", "tick"}, {"frames", 3}});
+                return true;
+            }
             app.Send({{"cmd", "tick"}, {"seconds", 0.1}});
         }
         return false;
