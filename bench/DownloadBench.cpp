@@ -25,6 +25,7 @@
 
 #include "StaticFiles.h"
 #include "platform/app/Application.h"
+#include "platform/packages/ContentHash.h"
 #include "platform/packages/PackageSystem.h"
 #include "platform/packages/ResourcePackage.h"
 #include "platform/runtime/Runtime.h"
@@ -46,15 +47,7 @@ constexpr const char* kPackageFolder = "Tervane/Android/100/Big";
 }
 
 std::string Sha256Hex(const std::string& bytes) {
-    unsigned char digest[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-    static const char* digits = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char b : digest) {
-        hex.push_back(digits[b >> 4]);
-        hex.push_back(digits[b & 15]);
-    }
-    return hex;
+    return platform::ContentHash::Sha256Hex(bytes);
 }
 
 void WriteFile(const fs::path& path, const std::string& bytes) {

@@ -14,6 +14,7 @@
 
 #include "e2e/AppProcess.h"
 #include "e2e/ServerProcess.h"
+#include "platform/packages/ContentHash.h"
 
 using platform::Json;
 namespace fs = std::filesystem;
@@ -34,15 +35,7 @@ void WriteText(const fs::path& path, const std::string& text) {
 }
 
 std::string Sha256Hex(const std::string& bytes) {
-    unsigned char digest[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-    static const char* digits = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char b : digest) {
-        hex.push_back(digits[b >> 4]);
-        hex.push_back(digits[b & 15]);
-    }
-    return hex;
+    return platform::ContentHash::Sha256Hex(bytes);
 }
 
 std::string RandomBytes(size_t n, unsigned seed) {

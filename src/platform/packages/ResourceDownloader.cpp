@@ -1,4 +1,5 @@
 #include "platform/packages/ResourceDownloader.h"
+#include "platform/packages/ContentHash.h"
 
 #include <fcntl.h>
 #include <sodium.h>
@@ -8,6 +9,7 @@
 #include <system_error>
 
 #include "platform/app/Log.h"
+#include "platform/packages/ContentHash.h"
 #include "platform/packages/HttpMulti.h"
 #include "platform/packages/PackageNames.h"
 #include "platform/packages/PackageSystem.h"
@@ -15,16 +17,6 @@
 namespace platform {
 
 namespace {
-
-std::string ToHex(const unsigned char* bytes, size_t n) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (size_t i = 0; i < n; ++i) {
-        out.push_back(digits[bytes[i] >> 4]);
-        out.push_back(digits[bytes[i] & 15]);
-    }
-    return out;
-}
 
 void SyncFolder(const std::filesystem::path& folder) {
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -170,7 +162,7 @@ void ResourceDownloader::StartItem(Item& item) {
         if (ok) {
             unsigned char digest[crypto_hash_sha256_BYTES];
             crypto_hash_sha256_final(&target->sha, digest);
-            if (ToHex(digest, sizeof digest) != target->archive.sha256) {
+            if (ContentHash::Hex(digest, sizeof digest) != target->archive.sha256) {
                 ok = false;
                 error = "sha256 mismatch";
             }

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/assets/FileStream.h"
+#include "platform/packages/ContentHash.h"
 #include "platform/packages/PackageSystem.h"
 #include "platform/packages/ResourcePackage.h"
 #include "platform/runtime/Runtime.h"
@@ -24,15 +25,7 @@ namespace {
 constexpr unsigned char kKey = 0x5A;
 
 std::string Sha256Hex(const std::string& bytes) {
-    unsigned char digest[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-    static const char* digits = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char b : digest) {
-        hex.push_back(digits[b >> 4]);
-        hex.push_back(digits[b & 15]);
-    }
-    return hex;
+    return platform::ContentHash::Sha256Hex(bytes);
 }
 
 std::string ReadFile(const std::filesystem::path& path) {
