@@ -6,7 +6,7 @@
 
 #include "platform/app/Application.h"
 #include "platform/app/Log.h"
-#include "platform/packages/HttpMulti.h"
+#include "platform/web/HttpMulti.h"
 #include "platform/packages/PackageNames.h"
 #include "platform/packages/ResourceDownloader.h"
 #include "platform/packages/ResourcePackage.h"

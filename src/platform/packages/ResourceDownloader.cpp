@@ -10,7 +10,7 @@
 
 #include "platform/app/Log.h"
 #include "platform/packages/ContentHash.h"
-#include "platform/packages/HttpMulti.h"
+#include "platform/web/HttpMulti.h"
 #include "platform/packages/PackageNames.h"
 #include "platform/packages/PackageSystem.h"
 

@@ -1,4 +1,4 @@
-#include "platform/packages/HttpMulti.h"
+#include "platform/web/HttpMulti.h"
 
 #include <curl/curl.h>
 
