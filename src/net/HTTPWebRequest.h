@@ -1,0 +1,41 @@
+#pragma once
+// The app's single HTTP client, a persistent singleton of the first scene. Each operation takes a filled
+// record, returns at once and runs the request as a timed sequence of this component: built, sent with a
+// 3-second time-out, classified, logged, toasted on failure, checked against the backend envelope (API
+// kinds), then the record's callbacks fire on the frame loop. Callers test `HTTPWebRequest::Instance`
+// first; without an instance nothing is sent and nothing reported.
+#include <cstdint>
+#include <string>
+
+#include "core/MonoSingleton.h"
+#include "net/HttpFromConfig.h"
+#include "platform/scene/ComponentRegistry.h"
+#include "platform/time/Scheduler.h"
+#include "platform/web/WebRequest.h"
+
+class HTTPWebRequest : public MonoSingleton<HTTPWebRequest, true> {
+  public:
+    // The backend envelope as this layer reads it; a body without "code" reads as 0.
+    struct BackendDataCode {
+        int32_t code = 0;
+        std::string msg;
+    };
+
+    static constexpr double TimeoutSeconds = 3.0;
+
+    void AssetBundleGet(HttpFromConfig config);
+    void TextureGet(HttpFromConfig config);
+    void AudioClipGet(HttpFromConfig config);
+    void TextGet(HttpFromConfig config);
+    // GET with the token header while logged in, and the envelope check.
+    void Get(HttpFromConfig config);
+    // POST of PostData as application/json, with the token header while logged in, and the envelope check.
+    void JsonPost(HttpFromConfig config);
+    // POST of FromDic url-encoded, and the envelope check.
+    void FormPost(HttpFromConfig config);
+
+    // Dispatches a finished request: the result table's Fail text and toast, or the success steps.
+    void StartNetworkResult(platform::WebRequest& request, HttpFromConfig& config, bool isText);
+    // The envelope check of the API kinds.
+    static void BackendData(platform::WebRequest& download, HttpFromConfig& config);
+};
