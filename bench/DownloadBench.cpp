@@ -36,8 +36,6 @@ using namespace platform;
 
 namespace {
 
-constexpr int kArchiveCount = 8;
-constexpr size_t kArchiveSize = 8u << 20;
 constexpr const char* kPackage = "Big";
 constexpr const char* kPackageFolder = "Tervane/Android/100/Big";
 
@@ -59,13 +57,13 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
 
 // The published tree: one version file, one manifest and the archives (random bytes; only downloaded,
 // never opened, so they need not be zips). Returns the total archive bytes.
-int64_t Publish(const fs::path& root) {
+int64_t Publish(const fs::path& root, int archiveCount, size_t archiveSize, std::vector<std::string>* names) {
     fs::path folder = root / kPackageFolder;
     std::mt19937_64 rng(42);
     std::string archives;
     int64_t total = 0;
-    for (int i = 0; i < kArchiveCount; ++i) {
-        std::string bytes(kArchiveSize, '\0');
+    for (int i = 0; i < archiveCount; ++i) {
+        std::string bytes(archiveSize, '\0');
         for (size_t at = 0; at + 8 <= bytes.size(); at += 8) {
             uint64_t word = rng();
             std::copy_n(reinterpret_cast<const char*>(&word), 8, bytes.data() + at);
@@ -84,6 +82,7 @@ int64_t Publish(const fs::path& root) {
         }
         std::string name = sha + ".bundle";
         WriteFile(folder / name, bytes);
+        names->push_back(name);
         if (i) archives += ",";
         archives += R"({"name":")" + name + R"(","size":)" + std::to_string(bytes.size()) + R"(,"sha256":")" +
                     sha + R"(","crc32":")" + std::to_string(crc) + "\"}";
@@ -177,11 +176,19 @@ double Percentile(const std::vector<double>& sorted, double fraction) {
     return sorted[std::min(index, sorted.size() - 1)];
 }
 
+fs::path BenchFolder(const char* what) {
+    return fs::temp_directory_path() /
+           ("tervane-download-bench-" + std::string(what) + "-" + std::to_string(::getpid()));
+}
+
+// Arguments: archive count, archive size in KiB.
 void BM_DownloadFrameCost(benchmark::State& state) {
     if (sodium_init() < 0) Die("libsodium did not start");
-    fs::path dir = fs::temp_directory_path() / ("tervane-download-bench-" + std::to_string(::getpid()));
+    fs::path dir = BenchFolder("app");
     fs::remove_all(dir);
-    int64_t totalBytes = Publish(dir / "publish");
+    std::vector<std::string> names;
+    int64_t totalBytes = Publish(dir / "publish", static_cast<int>(state.range(0)),
+                                 static_cast<size_t>(state.range(1)) * 1024, &names);
     ContentServer server(dir / "publish");
     std::string folderUrl = server.Url() + "/" + kPackageFolder;
 
@@ -245,4 +252,47 @@ void BM_DownloadFrameCost(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_DownloadFrameCost)->Iterations(1)->Unit(benchmark::kMillisecond);
+// The same files fetched by the curl command-line tool, 10 at a time over reused connections, from the same
+// kind of server: the yardstick for the downloader's own overhead.
+void BM_DownloadCurlParallel(benchmark::State& state) {
+    fs::path dir = BenchFolder("curl");
+    fs::remove_all(dir);
+    std::vector<std::string> names;
+    int64_t totalBytes = Publish(dir / "publish", static_cast<int>(state.range(0)),
+                                 static_cast<size_t>(state.range(1)) * 1024, &names);
+    ContentServer server(dir / "publish");
+    std::string folderUrl = server.Url() + "/" + kPackageFolder;
+    fs::path config = dir / "curl.conf";
+    {
+        std::ofstream out(config);
+        for (const auto& name : names)
+            out << "url = \"" << folderUrl << "/" << name << "\"\noutput = \""
+                << (dir / "out" / name).string() << "\"\n";
+    }
+    std::string command =
+        "curl --silent --show-error --fail --parallel --parallel-max 10 --config '" + config.string() + "'";
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(dir / "out");
+        fs::create_directories(dir / "out");
+        state.ResumeTiming();
+        if (std::system(command.c_str()) != 0) Die("curl failed: " + command);
+    }
+    state.counters["MB_per_s"] =
+        benchmark::Counter(static_cast<double>(totalBytes) / (1024.0 * 1024.0), benchmark::Counter::kIsRate);
+    fs::remove_all(dir);
+}
+
+// One large package: the frames that carry the most data at once.
+BENCHMARK(BM_DownloadFrameCost)->Args({8, 8192})->Iterations(1)->Unit(benchmark::kMillisecond);
+// Many small archives: the whole update next to curl fetching the same files.
+BENCHMARK(BM_DownloadFrameCost)
+    ->Args({200, 256})
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DownloadCurlParallel)
+    ->Args({200, 256})
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);

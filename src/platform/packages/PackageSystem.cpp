@@ -6,11 +6,12 @@
 
 #include "platform/app/Application.h"
 #include "platform/app/Log.h"
-#include "platform/web/HttpMulti.h"
 #include "platform/packages/PackageNames.h"
+#include "platform/packages/PartFileWriter.h"
 #include "platform/packages/ResourceDownloader.h"
 #include "platform/packages/ResourcePackage.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/web/HttpMulti.h"
 
 namespace platform {
 
@@ -121,6 +122,7 @@ void PackageSystem::UnregisterDownloader(ResourceDownloader* downloader) {
 void PackageSystem::Poll() {
     auto& s = State();
     if (s.http) s.http->Poll();
+    if (!s.downloaders.empty()) PartFileWriter::Shared().DeliverCompletions();
     auto downloaders = s.downloaders;  // a tick may finish (and unregister) a downloader
     for (auto* d : downloaders)
         if (std::find(s.downloaders.begin(), s.downloaders.end(), d) != s.downloaders.end()) d->Tick();

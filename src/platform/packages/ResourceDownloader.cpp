@@ -1,43 +1,29 @@
 #include "platform/packages/ResourceDownloader.h"
-#include "platform/packages/ContentHash.h"
 
-#include <fcntl.h>
 #include <sodium.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <system_error>
 
 #include "platform/app/Log.h"
-#include "platform/packages/ContentHash.h"
-#include "platform/web/HttpMulti.h"
 #include "platform/packages/PackageNames.h"
 #include "platform/packages/PackageSystem.h"
+#include "platform/packages/PartFileWriter.h"
+#include "platform/web/HttpMulti.h"
 
 namespace platform {
 
-namespace {
-
-void SyncFolder(const std::filesystem::path& folder) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-}  // namespace
-
 struct ResourceDownloader::Item {
-    enum class State { Queued, Running, Done };
+    // Committing: the transfer has ended and the writer thread verifies and renames the file.
+    enum class State { Queued, Running, Committing, Done };
     PackageArchive archive;
     State state = State::Queued;
     int failures = 0;
     HttpMulti::TransferId transfer = 0;
-    int fd = -1;
+    PartFileWriter::FileId file = 0;
     int64_t received = 0;
-    bool writeFailed = false;
     bool tooLarge = false;
-    crypto_hash_sha256_state sha;
+    // Bytes received in this frame's poll, handed to the writer thread in one piece by Tick.
+    std::string pending;
 };
 
 ResourceDownloader::ResourceDownloader(std::vector<PackageArchive> files, std::filesystem::path filesFolder,
@@ -49,7 +35,8 @@ ResourceDownloader::ResourceDownloader(std::vector<PackageArchive> files, std::f
       _maxParallel(maxParallel < 1 ? 1 : maxParallel),
       _retries(retries < 0 ? 0 : retries),
       _timeoutSeconds(timeoutSeconds),
-      _onSucceeded(std::move(onSucceeded)) {
+      _onSucceeded(std::move(onSucceeded)),
+      _alive(std::make_shared<bool>(true)) {
     for (const auto& f : _files) {
         _totalBytes += f.size;
         auto item = std::make_unique<Item>();
@@ -59,20 +46,24 @@ ResourceDownloader::ResourceDownloader(std::vector<PackageArchive> files, std::f
 }
 
 ResourceDownloader::~ResourceDownloader() {
+    *_alive = false;
     PackageSystem::UnregisterDownloader(this);
+    bool discarded = false;
     for (auto& item : _items) {
         if (item->state != Item::State::Running) continue;
         PackageSystem::CancelTransfer(item->transfer);
-        if (item->fd >= 0) ::close(item->fd);
-        std::error_code ec;
-        std::filesystem::remove(_filesFolder / (item->archive.name + ".part"), ec);
+        PartFileWriter::Shared().Discard(item->file);
+        discarded = true;
     }
+    // Leaves the cache folder settled: no part file of this download remains once it is gone.
+    if (discarded) PartFileWriter::Shared().Drain();
 }
 
 int64_t ResourceDownloader::CurrentDownloadBytes() const {
     int64_t bytes = _doneBytes;
     for (const auto& item : _items)
-        if (item->state == Item::State::Running) bytes += item->received;
+        if (item->state == Item::State::Running || item->state == Item::State::Committing)
+            bytes += item->received;
     return bytes;
 }
 
@@ -95,6 +86,11 @@ Task<OperationResult> ResourceDownloader::Wait() {
 }
 
 void ResourceDownloader::Tick() {
+    for (Item* item : _withPending) {
+        PartFileWriter::Shared().Append(item->file, std::move(item->pending));
+        item->pending = {};
+    }
+    _withPending.clear();
     if (!_progressDirty) return;
     _progressDirty = false;
     if (!OnDownloadProgress) return;
@@ -115,13 +111,10 @@ void ResourceDownloader::StartMore() {
 void ResourceDownloader::StartItem(Item& item) {
     const std::string& name = item.archive.name;
     if (!PackageNames::IsValidFileName(name)) return Finish(false, "invalid file name " + name);
-    auto part = _filesFolder / (name + ".part");
-    item.fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (item.fd < 0) return Finish(false, "cannot write " + part.string());
+    item.file = PartFileWriter::Shared().Open(_filesFolder / (name + ".part"));
     item.received = 0;
-    item.writeFailed = false;
     item.tooLarge = false;
-    crypto_hash_sha256_init(&item.sha);
+    item.pending.clear();
     // Main URL first; after a failure the other one, alternating.
     std::string url =
         item.failures % 2 == 0 ? _remote->GetRemoteMainURL(name) : _remote->GetRemoteFallbackURL(name);
@@ -134,16 +127,8 @@ void ResourceDownloader::StartItem(Item& item) {
             target->tooLarge = true;
             return false;
         }
-        size_t off = 0;
-        while (off < size) {
-            ssize_t n = ::write(target->fd, data + off, size - off);
-            if (n <= 0) {
-                target->writeFailed = true;
-                return false;
-            }
-            off += static_cast<size_t>(n);
-        }
-        crypto_hash_sha256_update(&target->sha, reinterpret_cast<const unsigned char*>(data), size);
+        if (target->pending.empty()) _withPending.push_back(target);
+        target->pending.append(data, size);
         target->received += static_cast<int64_t>(size);
         _progressDirty = true;
         return true;
@@ -151,62 +136,58 @@ void ResourceDownloader::StartItem(Item& item) {
     request.onDone = [this, target](const HttpResult& result) {
         target->transfer = 0;
         std::string error = result.error;
-        if (target->writeFailed) error = "write failed";
         if (target->tooLarge) error = "larger than the manifest says";
-        bool ok = error.empty();
-        if (ok && target->received != target->archive.size) {
-            ok = false;
+        if (error.empty() && target->received != target->archive.size)
             error = "size " + std::to_string(target->received) + " instead of " +
                     std::to_string(target->archive.size);
-        }
-        if (ok) {
-            unsigned char digest[crypto_hash_sha256_BYTES];
-            crypto_hash_sha256_final(&target->sha, digest);
-            if (ContentHash::Hex(digest, sizeof digest) != target->archive.sha256) {
-                ok = false;
-                error = "sha256 mismatch";
-            }
-        }
-        FinishItem(*target, ok, error);
+        TransferEnded(*target, error);
     };
     item.state = Item::State::Running;
     ++_running;
     item.transfer = PackageSystem::Http().Start(std::move(request));
-    if (item.transfer == 0) FinishItem(item, false, "cannot start the transfer");
+    if (item.transfer == 0) TransferEnded(item, "cannot start the transfer");
 }
 
-void ResourceDownloader::FinishItem(Item& item, bool ok, const std::string& error) {
+void ResourceDownloader::TransferEnded(Item& item, const std::string& error) {
     --_running;
+    auto& writer = PartFileWriter::Shared();
+    std::erase(_withPending, &item);
+    if (!error.empty()) {
+        item.pending.clear();
+        writer.Discard(item.file);
+        return ItemFailed(item, error);
+    }
+    writer.Append(item.file, std::move(item.pending));
+    item.pending = {};
+    item.state = Item::State::Committing;
+    Item* target = &item;
+    std::weak_ptr<bool> alive = _alive;
+    writer.Commit(item.file, _filesFolder / item.archive.name, item.archive.sha256,
+                  [this, target, alive](bool ok, const std::string& why) {
+                      if (alive.expired() || !*alive.lock() || _done) return;
+                      if (!ok) return ItemFailed(*target, why);
+                      target->state = Item::State::Done;
+                      ++_doneCount;
+                      _doneBytes += target->archive.size;
+                      _progressDirty = true;
+                      if (_doneCount == TotalDownloadCount()) return SyncAndFinish();
+                      StartMore();
+                  });
+    // The freed slot goes to the next file while this one is verified.
+    StartMore();
+}
+
+void ResourceDownloader::SyncAndFinish() {
+    std::weak_ptr<bool> alive = _alive;
+    PartFileWriter::Shared().SyncFolder(_filesFolder, [this, alive](bool ok, const std::string& why) {
+        if (alive.expired() || !*alive.lock()) return;
+        Finish(ok, ok ? std::string() : "cannot make the downloaded files durable: " + why);
+    });
+}
+
+void ResourceDownloader::ItemFailed(Item& item, const std::string& why) {
     const std::string& name = item.archive.name;
-    auto part = _filesFolder / (name + ".part");
-    std::error_code ec;
-    std::string why = error;
-    if (ok) {
-        if (::fsync(item.fd) != 0) {
-            ok = false;
-            why = "fsync failed";
-        }
-    }
-    ::close(item.fd);
-    item.fd = -1;
-    if (ok) {
-        std::filesystem::rename(part, _filesFolder / name, ec);
-        if (ec) {
-            ok = false;
-            why = "rename failed: " + ec.message();
-        } else {
-            SyncFolder(_filesFolder);
-        }
-    }
-    if (!ok) std::filesystem::remove(part, ec);
     _progressDirty = true;
-    if (ok) {
-        item.state = Item::State::Done;
-        ++_doneCount;
-        _doneBytes += item.archive.size;
-        if (_doneCount == TotalDownloadCount()) return Finish(true, {});
-        return StartMore();
-    }
     ++item.failures;
     Log::Warning("package downloader: " + name + " failed (" + why + "), attempt " +
                  std::to_string(item.failures) + " of " + std::to_string(_retries + 1));
@@ -231,13 +212,14 @@ void ResourceDownloader::Finish(bool ok, std::string error) {
     for (auto& item : _items) {
         if (item->state != Item::State::Running) continue;
         PackageSystem::CancelTransfer(item->transfer);
-        if (item->fd >= 0) ::close(item->fd);
-        item->fd = -1;
-        std::error_code ec;
-        std::filesystem::remove(_filesFolder / (item->archive.name + ".part"), ec);
+        PartFileWriter::Shared().Discard(item->file);
+        item->pending.clear();
         item->state = Item::State::Queued;
     }
+    _withPending.clear();
     _running = 0;
+    // A failed download leaves no part files behind by the time anyone hears of it.
+    if (!ok) PartFileWriter::Shared().Drain();
     _done = true;
     _result.ok = ok;
     _result.error = std::move(error);

@@ -1,7 +1,8 @@
 #pragma once
 // Downloads a set of package archives into the package's cache folder: at most maxParallel at once, each
 // retried on failure (main URL first, then the fallback), verified by size and sha256 before it is kept.
-// Callbacks and completion come on the main thread, from the frame loop's poll step.
+// Callbacks and completion come on the main thread, from the frame loop's poll step; writing, hashing and
+// syncing the files happen on the PartFileWriter thread.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -54,7 +55,9 @@ class ResourceDownloader {
     struct Item;
     void StartMore();
     void StartItem(Item& item);
-    void FinishItem(Item& item, bool ok, const std::string& error);
+    void TransferEnded(Item& item, const std::string& error);
+    void ItemFailed(Item& item, const std::string& why);
+    void SyncAndFinish();
     void Finish(bool ok, std::string error);
 
     std::vector<PackageArchive> _files;
@@ -65,6 +68,8 @@ class ResourceDownloader {
     int _timeoutSeconds;
     std::function<void()> _onSucceeded;
     std::vector<std::unique_ptr<Item>> _items;
+    // The items that received bytes since the last Tick.
+    std::vector<Item*> _withPending;
     int64_t _totalBytes = 0;
     int64_t _doneBytes = 0;
     int _doneCount = 0;
@@ -74,6 +79,8 @@ class ResourceDownloader {
     bool _progressDirty = false;
     OperationResult _result;
     Completion<OperationResult> _completion;
+    // Empties when the downloader dies, so the writer thread's late answers are dropped.
+    std::shared_ptr<bool> _alive;
 };
 
 }  // namespace platform

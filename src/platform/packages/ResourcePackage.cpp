@@ -10,11 +10,11 @@
 #include <system_error>
 
 #include "platform/app/Log.h"
-#include "platform/web/HttpMulti.h"
 #include "platform/packages/PackageNames.h"
 #include "platform/packages/PackageSystem.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/time/Completion.h"
+#include "platform/web/HttpMulti.h"
 
 namespace platform {
 

@@ -1,0 +1,259 @@
+#include "platform/packages/PartFileWriter.h"
+
+#include <fcntl.h>
+#include <sodium.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/packages/ContentHash.h"
+
+namespace platform {
+
+namespace {
+
+std::string SyncDirectory(const std::filesystem::path& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return "cannot open " + folder.string() + ": " + std::strerror(errno);
+    std::string error;
+    if (::fsync(fd) != 0) error = std::string("fsync failed: ") + std::strerror(errno);
+    ::close(fd);
+    return error;
+}
+
+}  // namespace
+
+struct PartFileWriter::Job {
+    enum class Kind { Open, Append, Commit, Discard, Sync };
+    Kind kind;
+    FileId id = 0;
+    std::filesystem::path path;
+    std::string bytes;  // Append: the data; Commit: the expected sha256
+    CommitCallback done;
+};
+
+struct PartFileWriter::File {
+    std::filesystem::path part;
+    int fd = -1;
+    std::string error;  // the first failure; later writes are skipped
+    crypto_hash_sha256_state sha;
+};
+
+struct PartFileWriter::Lane {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable idle;
+    std::deque<std::unique_ptr<Job>> jobs;
+    bool busy = false;
+    bool stopping = false;
+    // Only this lane's thread touches its open files.
+    std::map<FileId, std::unique_ptr<File>> files;
+    std::thread thread;
+};
+
+PartFileWriter& PartFileWriter::Shared() {
+    static PartFileWriter writer;
+    return writer;
+}
+
+PartFileWriter::PartFileWriter(int threads) {
+    for (int i = 0; i < (threads < 1 ? 1 : threads); ++i)
+        _lanes.push_back(std::make_unique<Lane>());
+    for (auto& lane : _lanes)
+        lane->thread = std::thread([this, l = lane.get()] { Run(*l); });
+}
+
+PartFileWriter::~PartFileWriter() {
+    for (auto& lane : _lanes) {
+        {
+            std::lock_guard lock(lane->mutex);
+            lane->stopping = true;
+        }
+        lane->wake.notify_all();
+        lane->thread.join();
+        for (auto& [id, file] : lane->files) {
+            if (file->fd >= 0) ::close(file->fd);
+            std::error_code ec;
+            std::filesystem::remove(file->part, ec);
+        }
+    }
+}
+
+void PartFileWriter::Queue(size_t lane, std::unique_ptr<Job> job) {
+    Lane& l = *_lanes[lane];
+    {
+        std::lock_guard lock(l.mutex);
+        l.jobs.push_back(std::move(job));
+    }
+    l.wake.notify_one();
+}
+
+PartFileWriter::FileId PartFileWriter::Open(std::filesystem::path part) {
+    auto job = std::make_unique<Job>();
+    job->kind = Job::Kind::Open;
+    size_t lane = std::hash<std::string>{}(part.string()) % _lanes.size();
+    job->path = std::move(part);
+    {
+        std::lock_guard lock(_mutex);
+        job->id = _nextId++;
+        _laneOf[job->id] = lane;
+    }
+    FileId id = job->id;
+    Queue(lane, std::move(job));
+    return id;
+}
+
+void PartFileWriter::Append(FileId id, std::string bytes) {
+    if (bytes.empty()) return;
+    auto job = std::make_unique<Job>();
+    job->kind = Job::Kind::Append;
+    job->id = id;
+    job->bytes = std::move(bytes);
+    size_t lane;
+    {
+        std::lock_guard lock(_mutex);
+        auto it = _laneOf.find(id);
+        if (it == _laneOf.end()) return;
+        lane = it->second;
+    }
+    Queue(lane, std::move(job));
+}
+
+void PartFileWriter::Commit(FileId id, std::filesystem::path target, std::string sha256Hex,
+                            CommitCallback done) {
+    auto job = std::make_unique<Job>();
+    job->kind = Job::Kind::Commit;
+    job->id = id;
+    job->path = std::move(target);
+    job->bytes = std::move(sha256Hex);
+    job->done = std::move(done);
+    size_t lane;
+    {
+        std::lock_guard lock(_mutex);
+        auto it = _laneOf.find(id);
+        if (it == _laneOf.end()) return;
+        lane = it->second;
+        _laneOf.erase(it);
+    }
+    Queue(lane, std::move(job));
+}
+
+void PartFileWriter::SyncFolder(std::filesystem::path folder, CommitCallback done) {
+    auto job = std::make_unique<Job>();
+    job->kind = Job::Kind::Sync;
+    job->path = std::move(folder);
+    job->done = std::move(done);
+    size_t lane = std::hash<std::string>{}(job->path.string()) % _lanes.size();
+    Queue(lane, std::move(job));
+}
+
+void PartFileWriter::Discard(FileId id) {
+    auto job = std::make_unique<Job>();
+    job->kind = Job::Kind::Discard;
+    job->id = id;
+    size_t lane;
+    {
+        std::lock_guard lock(_mutex);
+        auto it = _laneOf.find(id);
+        if (it == _laneOf.end()) return;
+        lane = it->second;
+        _laneOf.erase(it);
+    }
+    Queue(lane, std::move(job));
+}
+
+void PartFileWriter::Drain() {
+    for (auto& lane : _lanes) {
+        std::unique_lock lock(lane->mutex);
+        lane->idle.wait(lock, [&] { return lane->jobs.empty() && !lane->busy; });
+    }
+}
+
+void PartFileWriter::DeliverCompletions() {
+    std::deque<std::function<void()>> ready;
+    {
+        std::lock_guard lock(_mutex);
+        ready.swap(_completions);
+    }
+    for (auto& c : ready)
+        c();
+}
+
+void PartFileWriter::Run(Lane& lane) {
+    for (;;) {
+        std::unique_ptr<Job> job;
+        {
+            std::unique_lock lock(lane.mutex);
+            lane.busy = false;
+            if (lane.jobs.empty()) lane.idle.notify_all();
+            lane.wake.wait(lock, [&] { return lane.stopping || !lane.jobs.empty(); });
+            if (lane.jobs.empty()) return;  // stopping with nothing left to do
+            job = std::move(lane.jobs.front());
+            lane.jobs.pop_front();
+            lane.busy = true;
+        }
+        Execute(lane, *job);
+    }
+}
+
+void PartFileWriter::Finished(CommitCallback done, std::string error) {
+    if (!done) return;
+    std::lock_guard lock(_mutex);
+    _completions.push_back(
+        [done = std::move(done), error = std::move(error)] { done(error.empty(), error); });
+}
+
+void PartFileWriter::Execute(Lane& lane, Job& job) {
+    auto& files = lane.files;
+    if (job.kind == Job::Kind::Sync) return Finished(std::move(job.done), SyncDirectory(job.path));
+    if (job.kind == Job::Kind::Open) {
+        auto file = std::make_unique<File>();
+        file->part = job.path;
+        file->fd = ::open(job.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (file->fd < 0) file->error = "cannot write " + job.path.string() + ": " + std::strerror(errno);
+        crypto_hash_sha256_init(&file->sha);
+        files[job.id] = std::move(file);
+        return;
+    }
+    auto it = files.find(job.id);
+    if (it == files.end()) return;
+    File& file = *it->second;
+    if (job.kind == Job::Kind::Append) {
+        if (!file.error.empty()) return;
+        size_t off = 0;
+        while (off < job.bytes.size()) {
+            ssize_t n = ::write(file.fd, job.bytes.data() + off, job.bytes.size() - off);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                file.error = std::string("write failed: ") + std::strerror(errno);
+                return;
+            }
+            off += static_cast<size_t>(n);
+        }
+        crypto_hash_sha256_update(&file.sha, reinterpret_cast<const unsigned char*>(job.bytes.data()),
+                                  job.bytes.size());
+        return;
+    }
+    std::string error = file.error;
+    if (job.kind == Job::Kind::Commit && error.empty()) {
+        unsigned char digest[crypto_hash_sha256_BYTES];
+        crypto_hash_sha256_final(&file.sha, digest);
+        if (ContentHash::Hex(digest, sizeof digest) != job.bytes)
+            error = "sha256 mismatch";
+        else if (::fsync(file.fd) != 0)
+            error = std::string("fsync failed: ") + std::strerror(errno);
+    }
+    if (file.fd >= 0) ::close(file.fd);
+    std::error_code ec;
+    if (job.kind == Job::Kind::Commit && error.empty()) {
+        std::filesystem::rename(file.part, job.path, ec);
+        if (ec) error = "rename failed: " + ec.message();
+    }
+    if (job.kind == Job::Kind::Discard || !error.empty()) std::filesystem::remove(file.part, ec);
+    files.erase(it);
+    if (job.kind == Job::Kind::Commit) Finished(std::move(job.done), std::move(error));
+}
+
+}  // namespace platform

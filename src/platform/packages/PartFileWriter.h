@@ -1,0 +1,69 @@
+#pragma once
+// The package downloader's disk back end: a few threads that write the ".part" files of downloads, hash
+// them as they grow and, when a download ends, verify the hash, fsync and rename the file into place, so
+// none of that slow work happens on the frame loop. The folder's own fsync, which makes the renames
+// durable, is done once for a whole set (SyncFolder) before anyone relies on it. Every operation on one part
+// path runs on the same thread, strictly in the order it was queued (a retry's fresh part file never races
+// the removal of the last attempt's); files of different paths proceed in parallel. Results come back on the
+// main thread through DeliverCompletions, which the package system's poll calls.
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace platform {
+
+class PartFileWriter {
+  public:
+    using FileId = uint64_t;
+    // ok, and why not.
+    using CommitCallback = std::function<void(bool, const std::string&)>;
+
+    static PartFileWriter& Shared();
+
+    explicit PartFileWriter(int threads = 8);
+    ~PartFileWriter();
+    PartFileWriter(const PartFileWriter&) = delete;
+    PartFileWriter& operator=(const PartFileWriter&) = delete;
+
+    // Creates (truncates) the part file; returns the id the other calls name it by.
+    FileId Open(std::filesystem::path part);
+    void Append(FileId id, std::string bytes);
+    // Checks the sha256 of everything appended, fsyncs the file and renames it to `target`; the part file
+    // is removed when anything fails. `done` runs on the main thread.
+    void Commit(FileId id, std::filesystem::path target, std::string sha256Hex, CommitCallback done);
+    // Fsyncs the folder, so the renames of the commits that have reported so far survive a power loss.
+    // `done` runs on the main thread.
+    void SyncFolder(std::filesystem::path folder, CommitCallback done);
+    // Closes and removes the part file.
+    void Discard(FileId id);
+    // Blocks until every queued operation has run; callbacks still wait for DeliverCompletions.
+    void Drain();
+    // Main thread: runs the callbacks of finished commits.
+    void DeliverCompletions();
+
+  private:
+    struct Job;
+    struct File;
+    struct Lane;
+    void Queue(size_t lane, std::unique_ptr<Job> job);
+    void Run(Lane& lane);
+    void Execute(Lane& lane, Job& job);
+    // Queues `done` for the main thread.
+    void Finished(CommitCallback done, std::string error);
+
+    std::vector<std::unique_ptr<Lane>> _lanes;
+    std::mutex _mutex;  // guards _nextId, _laneOf and _completions
+    FileId _nextId = 1;
+    std::map<FileId, size_t> _laneOf;
+    std::deque<std::function<void()>> _completions;
+};
+
+}  // namespace platform

@@ -1,0 +1,105 @@
+#include "platform/packages/PartFileWriter.h"
+
+#include <gtest/gtest.h>
+#include <sodium.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "platform/packages/ContentHash.h"
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+class PartFileWriterTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_GE(sodium_init(), 0);
+        _dir = fs::temp_directory_path() / ("tervane-partwriter-" + std::to_string(::getpid()));
+        fs::remove_all(_dir);
+        fs::create_directories(_dir);
+    }
+    void TearDown() override { fs::remove_all(_dir); }
+
+    static std::string Read(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream out;
+        out << in.rdbuf();
+        return out.str();
+    }
+    // Waits for the writer and runs the callbacks it has finished, as the frame loop's poll would.
+    void Settle() {
+        _writer.Drain();
+        _writer.DeliverCompletions();
+    }
+
+    fs::path _dir;
+    PartFileWriter _writer{3};
+};
+
+TEST_F(PartFileWriterTest, ACommitChecksTheHashBeforeTheFileTakesItsName) {
+    struct Case {
+        std::string sha;
+        bool ok;
+    };
+    const std::string bytes = "first half|second half";
+    for (const Case& c :
+         {Case{ContentHash::Sha256Hex(bytes), true}, Case{ContentHash::Sha256Hex("other"), false}}) {
+        fs::remove_all(_dir / "a.bundle");
+        auto id = _writer.Open(_dir / "a.bundle.part");
+        _writer.Append(id, "first half|");
+        _writer.Append(id, "second half");
+        std::optional<std::pair<bool, std::string>> result;
+        _writer.Commit(id, _dir / "a.bundle", c.sha, [&](bool ok, const std::string& why) {
+            result = {ok, why};
+        });
+        _writer.Drain();
+        EXPECT_FALSE(result) << "callbacks wait for the main thread";
+        _writer.DeliverCompletions();
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->first, c.ok) << result->second;
+        EXPECT_FALSE(fs::exists(_dir / "a.bundle.part"));
+        EXPECT_EQ(fs::exists(_dir / "a.bundle"), c.ok);
+        if (c.ok) EXPECT_EQ(Read(_dir / "a.bundle"), bytes);
+        if (!c.ok) EXPECT_EQ(result->second, "sha256 mismatch");
+    }
+}
+
+TEST_F(PartFileWriterTest, ARetryOfTheSamePathRunsAfterTheDiscardOfTheLastAttempt) {
+    // Many rounds, so a reordering between the discard of one attempt and the open of the next would show.
+    const std::string bytes = "whole file";
+    for (int round = 0; round < 50; ++round) {
+        auto first = _writer.Open(_dir / "b.part");
+        _writer.Append(first, "broken");
+        _writer.Discard(first);
+        auto second = _writer.Open(_dir / "b.part");
+        _writer.Append(second, bytes);
+        bool ok = false;
+        _writer.Commit(second, _dir / "b", ContentHash::Sha256Hex(bytes),
+                       [&](bool done, const std::string&) { ok = done; });
+        Settle();
+        ASSERT_TRUE(ok) << "round " << round;
+        ASSERT_EQ(Read(_dir / "b"), bytes);
+    }
+}
+
+TEST_F(PartFileWriterTest, AFolderThatCannotBeWrittenFailsTheCommitWithTheReason) {
+    auto id = _writer.Open(_dir / "missing" / "c.part");
+    _writer.Append(id, "x");
+    std::string why;
+    _writer.Commit(id, _dir / "missing" / "c", ContentHash::Sha256Hex("x"),
+                   [&](bool, const std::string& w) { why = w; });
+    Settle();
+    EXPECT_NE(why.find("cannot write"), std::string::npos) << why;
+
+    bool synced = false;
+    _writer.SyncFolder(_dir, [&](bool ok, const std::string&) { synced = ok; });
+    Settle();
+    EXPECT_TRUE(synced);
+}
+
+}  // namespace
