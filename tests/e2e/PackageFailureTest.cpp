@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <cctype>
 #include <chrono>
 #include <fstream>
 #include <random>
@@ -20,8 +21,6 @@ using platform::Json;
 namespace fs = std::filesystem;
 
 namespace {
-
-const char* kLoginArchive = "621539acad2eb71cd085e92d8d0c0dbf83eeae573d510469a5a86e8e147e715a.bundle";
 
 std::string ReadText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -86,7 +85,20 @@ class PackageFailureTest : public ::testing::Test {
                  fs::copy_options::recursive);
         login = publish / "Tervane" / "Android" / "100" / "LoginRegister";
         cache = data / "Packages" / "LoginRegister";
-        ASSERT_TRUE(fs::is_regular_file(login / kLoginArchive));
+        // The build publishes a new version whenever the login page's content changes: restate whatever
+        // it published last as version 1, so the tests can count versions from there.
+        std::string published = ReadText(login / "LoginRegister.version");
+        while (!published.empty() && std::isspace(static_cast<unsigned char>(published.back())))
+            published.pop_back();
+        Json manifest = Json::parse(ReadText(login / ("LoginRegister_" + published + ".manifest.json")));
+        ASSERT_EQ(manifest["archives"].size(), 1u) << "the login page is one archive";
+        loginArchive = manifest["archives"][0]["name"].get<std::string>();
+        ASSERT_TRUE(fs::is_regular_file(login / loginArchive));
+        for (const auto& e : fs::directory_iterator(login))
+            if (e.path().extension() == ".json") fs::remove(e.path());
+        manifest["version"] = "1";
+        WriteText(login / "LoginRegister_1.manifest.json", manifest.dump(2));
+        WriteText(login / "LoginRegister.version", "1");
         ASSERT_EQ(sodium_init() < 0, false);
     }
     void TearDown() override { fs::remove_all(root); }
@@ -129,7 +141,7 @@ class PackageFailureTest : public ::testing::Test {
         ASSERT_TRUE(WaitForScene(app, "LoginRegister"));
         app.Send({{"cmd", "quit"}});
         ASSERT_EQ(app.Wait(), 0);
-        ASSERT_TRUE(fs::is_regular_file(cache / "files" / kLoginArchive));
+        ASSERT_TRUE(fs::is_regular_file(cache / "files" / loginArchive));
     }
 
     // Publishes version 2 of LoginRegister: the v1 archive plus one extra archive of `bytes`, whose
@@ -153,15 +165,16 @@ class PackageFailureTest : public ::testing::Test {
     }
 
     fs::path root, data, publish, login, cache;
+    std::string loginArchive;
 };
 
 TEST_F(PackageFailureTest, ANewVersionFetchesOnlyItsNewArchive) {
     ContentServer server(publish, root / "server.log");
     ASSERT_TRUE(server.running());
     ASSERT_NO_FATAL_FAILURE(RunToLogin(server));
-    ASSERT_TRUE(server.WaitForGets(kLoginArchive, 1));
+    ASSERT_TRUE(server.WaitForGets(loginArchive, 1));
     struct stat before {};
-    ASSERT_EQ(stat((cache / "files" / kLoginArchive).c_str(), &before), 0);
+    ASSERT_EQ(stat((cache / "files" / loginArchive).c_str(), &before), 0);
 
     std::string extra = RandomBytes(4096, 7);
     std::string added = PublishVersion2(extra, extra);
@@ -174,10 +187,10 @@ TEST_F(PackageFailureTest, ANewVersionFetchesOnlyItsNewArchive) {
     }
     EXPECT_TRUE(server.WaitForGets(added, 1));
     EXPECT_EQ(server.CountGets(".bundle"), 2) << ReadText(root / "server.log");
-    EXPECT_EQ(server.CountGets(kLoginArchive), 1);
+    EXPECT_EQ(server.CountGets(loginArchive), 1);
     // The v1 archive is the very file the first run wrote.
     struct stat after {};
-    ASSERT_EQ(stat((cache / "files" / kLoginArchive).c_str(), &after), 0);
+    ASSERT_EQ(stat((cache / "files" / loginArchive).c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(ReadText(cache / "files" / added), extra);
     EXPECT_EQ(ReadText(cache / "version.txt"), "2");
@@ -185,7 +198,7 @@ TEST_F(PackageFailureTest, ANewVersionFetchesOnlyItsNewArchive) {
 }
 
 TEST_F(PackageFailureTest, AMissingArchiveShowsTheDownloadFailure) {
-    fs::remove(login / kLoginArchive);
+    fs::remove(login / loginArchive);
     ContentServer server(publish, root / "server.log");
     ASSERT_TRUE(server.running());
     AppProcess app(data, Env(server));
@@ -200,7 +213,7 @@ TEST_F(PackageFailureTest, ADamagedArchiveFailsAndKeepsTheCachedVersion) {
     ASSERT_TRUE(server.running());
     ASSERT_NO_FATAL_FAILURE(RunToLogin(server));
     std::string v1Manifest = ReadText(cache / "manifest.json");
-    std::string v1Archive = ReadText(cache / "files" / kLoginArchive);
+    std::string v1Archive = ReadText(cache / "files" / loginArchive);
 
     // Version 2 names an archive whose published bytes are not the ones its manifest entry describes.
     std::string good = RandomBytes(2048, 11);
@@ -216,11 +229,11 @@ TEST_F(PackageFailureTest, ADamagedArchiveFailsAndKeepsTheCachedVersion) {
     EXPECT_TRUE(server.WaitForGets(added, 1));
     EXPECT_EQ(ReadText(cache / "manifest.json"), v1Manifest);
     EXPECT_EQ(ReadText(cache / "version.txt"), "1");
-    EXPECT_EQ(ReadText(cache / "files" / kLoginArchive), v1Archive);
+    EXPECT_EQ(ReadText(cache / "files" / loginArchive), v1Archive);
     std::set<std::string> files;
     for (const auto& e : fs::directory_iterator(cache / "files"))
         files.insert(e.path().filename().string());
-    EXPECT_EQ(files, std::set<std::string>{kLoginArchive}) << "no damaged or partial file is kept";
+    EXPECT_EQ(files, std::set<std::string>{loginArchive}) << "no damaged or partial file is kept";
 
     // Apart from the app's own logs, settings and preferences, only the package's cache folder was written.
     const std::set<std::string> allowed{"logs",         "config",           "prefs.db", "prefs.db-wal",
@@ -246,7 +259,7 @@ TEST_F(PackageFailureTest, AnArchiveNameLeavingTheFolderRejectsTheManifest) {
     manifest["archives"][0]["name"] = "../evil.bundle";
     manifest["scenes"]["Assets/HotUpdateResources/Tervane/LoginRegister.scene.json"] = "../evil.bundle";
     WriteText(login / "LoginRegister_1.manifest.json", manifest.dump(2));
-    WriteText(login / ".." / "evil.bundle", ReadText(login / kLoginArchive));
+    WriteText(login / ".." / "evil.bundle", ReadText(login / loginArchive));
     ContentServer server(publish, root / "server.log");
     ASSERT_TRUE(server.running());
     AppProcess app(data, Env(server));
@@ -266,7 +279,7 @@ class PackageKilledUpdateTest : public PackageFailureTest,
                                 public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(PackageKilledUpdateTest, TheNextRunCompletesTheUpdate) {
-    const std::string served = GetParam();
+    const std::string served = std::string(GetParam()) == "archive" ? loginArchive : GetParam();
     ContentServer server(publish, root / "server.log");
     ASSERT_TRUE(server.running());
     {
@@ -283,11 +296,11 @@ TEST_P(PackageKilledUpdateTest, TheNextRunCompletesTheUpdate) {
     EXPECT_TRUE(WaitForScene(app, "LoginRegister"));
     EXPECT_EQ(ReadText(cache / "version.txt"), "1");
     for (const auto& e : fs::directory_iterator(cache / "files"))
-        EXPECT_EQ(e.path().filename(), kLoginArchive) << "no partial file is left";
+        EXPECT_EQ(e.path().filename(), loginArchive) << "no partial file is left";
 }
 
 INSTANTIATE_TEST_SUITE_P(PackageFailureKillPoints, PackageKilledUpdateTest,
                          ::testing::Values("LoginRegister.version", "LoginRegister_1.manifest.json",
-                                           kLoginArchive));
+                                           "archive"));
 
 }  // namespace

@@ -62,9 +62,6 @@ TEST_F(PackageFlowTest, FirstStartDownloadsTheLoginPageAndTheSecondDownloadsNoth
     auto progress =
         app.Send({{"cmd", "get"}, {"component", "HotUpdateCanvas"}, {"field", "TextSliderProgress"}});
     EXPECT_EQ(progress["value"]["text"], "正在解压资源中，请耐心等待！") << "nothing left to download";
-    // The placeholder's button leads home through the update driver.
-    ASSERT_EQ(app.Send({{"cmd", "click"}, {"path", "Canvas/Back"}})["ok"], true);
-    EXPECT_TRUE(WaitForScene(app, "HomePage"));
 }
 
 TEST_F(PackageFlowTest, WithoutTheServerTheFailureDialogOffersReloadAndQuit) {

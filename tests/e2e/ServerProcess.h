@@ -1,6 +1,7 @@
 #pragma once
 // Runs the real tervane-server on a free loopback port for end-to-end tests, and stops it. It serves the
-// build's publish tree, or `content` when given; its request log goes to `logFile` when given.
+// build's publish tree, or `content` when given; its request log goes to `logFile` when given; `extraArgs`
+// go to the server as they are (for example the API's --dev and --db).
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -19,8 +20,12 @@ extern char** environ;
 
 class ServerProcess {
   public:
-    explicit ServerProcess(std::filesystem::path content = {}, std::filesystem::path logFile = {})
-        : _port(FreePort()), _content(std::move(content)), _log(std::move(logFile)) {
+    explicit ServerProcess(std::filesystem::path content = {}, std::filesystem::path logFile = {},
+                           std::vector<std::string> extraArgs = {})
+        : _port(FreePort()),
+          _content(std::move(content)),
+          _log(std::move(logFile)),
+          _extra(std::move(extraArgs)) {
         Start();
     }
     ~ServerProcess() { Stop(); }
@@ -41,6 +46,8 @@ class ServerProcess {
             argv.push_back(const_cast<char*>("--content"));
             argv.push_back(content.data());
         }
+        for (auto& arg : _extra)
+            argv.push_back(arg.data());
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -84,5 +91,6 @@ class ServerProcess {
 
     int _port;
     std::filesystem::path _content, _log;
+    std::vector<std::string> _extra;
     pid_t _pid = -1;
 };
