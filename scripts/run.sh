@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds the release preset, starts the local content server on loopback and runs
-# the app against it; stopping the app stops the server. Extra arguments go to tervane (for example
-# --data-dir DIR, or --headless --automation). TERVANE_PORT picks the server's port (default 8080).
+# Sets up what is missing, builds the release preset, starts the local API and content server on loopback
+# and runs the app against it; stopping the app stops the server. Extra arguments go to tervane (for example
+# --data-dir DIR, or --headless --automation). TERVANE_PORT picks the server's port (default 8080). The
+# server runs with --dev: SMS codes are in its log and at http://127.0.0.1:PORT/dev/sms?phone=NUMBER; its
+# accounts live in build/release/server-data/tervane.db.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -10,7 +12,10 @@ cmake --preset release >&2
 cmake --build --preset release -j "$(nproc)" >&2
 
 port="${TERVANE_PORT:-8080}"
-./build/release/server/tervane-server --listen "127.0.0.1:${port}" &
+server_data=build/release/server-data
+mkdir -p "$server_data"
+./build/release/server/tervane-server --listen "127.0.0.1:${port}" --dev --db "${server_data}/tervane.db" \
+  --content build/release/publish &
 server=$!
 trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null || true' EXIT
 # Wait (at most 10 s) until the server takes connections, so the first update finds it.

@@ -1,60 +1,67 @@
-// tervane-server: the content server for development, serving a published package tree over HTTP.
+// tervane-server: the accounts API under /app and the content server for the published tree, on one port.
 #include <httplib.h>
 
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 
+#include "AccountService.h"
+#include "ApiServer.h"
+#include "DevSmsSender.h"
+#include "LogOnlySmsSender.h"
+#include "ServerOptions.h"
+#include "SqliteAccountStore.h"
 #include "StaticFiles.h"
+#include "SystemClock.h"
 
-namespace {
-
-void Usage() {
-    std::cerr << "usage: tervane-server --listen HOST:PORT [--content DIR]\n";
-}
-
-}  // namespace
+namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
-    std::string listen;
-    std::string content = TERVANE_DEFAULT_CONTENT_DIR;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if ((arg == "--listen" || arg == "--content") && i + 1 < argc) {
-            (arg == "--listen" ? listen : content) = argv[++i];
-        } else {
-            Usage();
-            return 2;
-        }
-    }
-    size_t colon = listen.rfind(':');
-    int port = -1;
-    if (colon != std::string::npos) {
-        try {
-            port = std::stoi(listen.substr(colon + 1));
-        } catch (const std::exception&) {
-            port = -1;
-        }
-    }
-    if (colon == std::string::npos || colon == 0 || port < 0 || port > 65535) {
-        std::cerr << "tervane-server: --listen needs HOST:PORT, such as 127.0.0.1:8080\n";
+    ServerOptions defaults;
+    defaults.content = TERVANE_DEFAULT_CONTENT_DIR;
+    defaults.database = TERVANE_DEFAULT_DATABASE;
+    std::string error;
+    auto options = ServerOptions::Parse(std::vector<std::string>(argv + 1, argv + argc), defaults, error);
+    if (!options) {
+        std::cerr << "tervane-server: " << error << "\n" << ServerOptions::Usage();
         return 2;
     }
-    std::string host = listen.substr(0, colon);
 
-    StaticFiles files(content);
+    std::unique_ptr<SqliteAccountStore> store;
+    try {
+        if (options->database != ":memory:" && options->database.has_parent_path())
+            fs::create_directories(options->database.parent_path());
+        store = std::make_unique<SqliteAccountStore>(options->database);
+    } catch (const std::exception& e) {
+        std::cerr << "tervane-server: " << e.what() << "\n";
+        return 1;
+    }
+    DevSmsSender devSms(std::cerr);
+    LogOnlySmsSender logOnlySms(std::cerr);
+    SmsSender& sms = options->dev ? static_cast<SmsSender&>(devSms) : logOnlySms;
+    SystemClock clock;
+    AccountService service(*store, sms, clock, std::int64_t{options->tokenDays} * 24 * 60 * 60);
+    ApiServer api(service, options->dev ? &devSms : nullptr);
+    StaticFiles files(options->content);
+
     httplib::Server server;
+    // Paths only: query strings may carry user text.
     server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
         std::fprintf(stderr, "%s %s %s %d\n", req.remote_addr.c_str(), req.method.c_str(), req.path.c_str(),
                      res.status);
     });
     // The app downloads up to 10 files at once and reuses its connections.
     server.set_keep_alive_max_count(100);
+    api.Mount(server);
     files.Mount(server);
-    if (!server.bind_to_port(host, port)) {
+    std::string listen = options->host + ":" + std::to_string(options->port);
+    if (!server.bind_to_port(options->host, options->port)) {
         std::cerr << "tervane-server: cannot listen on " << listen << "\n";
         return 1;
     }
-    std::cerr << "tervane-server: serving " << content << " on http://" << listen << "/\n";
+    std::cerr << "tervane-server: API at http://" << listen << "/app, content " << options->content.string()
+              << ", database " << options->database.string()
+              << (options->dev ? ", development SMS outbox at /dev/sms" : "") << "\n";
     return server.listen_after_bind() ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "StaticFiles.h"
+#include "Utf8.h"
 
 namespace fs = std::filesystem;
 
@@ -148,6 +149,21 @@ TEST(ContentServerStaticFiles, ContentTypes) {
     };
     for (auto& [file, type] : cases)
         EXPECT_EQ(StaticFiles::ContentTypeOf(file), type) << file;
+}
+
+// The build publishes the agreement texts next to the packages, where the app asks for them.
+TEST(ContentServerStaticFiles, AgreementTextsArePublished) {
+    StaticFiles published(fs::path(TERVANE_TEST_DATA_DIR).parent_path() / "publish");
+    for (const char* name :
+         {"tulm_membertxt.txt", "tulm_privacy.txt", "tulm_user_agreement.txt", "tulm_write_off.txt"}) {
+        auto file = published.Resolve(std::string("/Tervane/HotUpdateResources/TextAsset/") + name);
+        ASSERT_TRUE(file) << name;
+        std::ifstream in(*file, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(Utf8::Valid(text)) << name;
+        EXPECT_GT(Utf8::Length(text), 300u) << name;
+        EXPECT_EQ(StaticFiles::ContentTypeOf(*file), "text/plain; charset=utf-8");
+    }
 }
 
 }  // namespace

@@ -1,0 +1,222 @@
+#include "AccountService.h"
+
+#include <algorithm>
+
+#include "Secrets.h"
+#include "Utf8.h"
+
+namespace {
+
+const char* const kMsgBadPhone = "请输入正确的手机号";
+const char* const kMsgBadCodeType = "验证码类型错误";
+const char* const kMsgNotRegistered = "该手机号尚未注册";
+const char* const kMsgSmsFailed = "验证码发送失败，请稍后再试";
+const char* const kMsgNoCode = "请先获取验证码";
+const char* const kMsgCodeUsed = "验证码已失效，请重新获取";
+const char* const kMsgCodeExpired = "验证码已过期，请重新获取";
+const char* const kMsgCodeDead = "验证码错误次数过多，请重新获取";
+const char* const kMsgLoginFailed = "手机号或密码错误";
+const char* const kMsgEmptyPassword = "密码不能为空";
+const char* const kMsgLoginExpired = "登录已过期，请重新登录";
+const char* const kMsgEmptyFeedback = "反馈内容不能为空";
+const char* const kMsgEmptyLabels = "斜视情况不能为空";
+const char* const kMsgLabelsTooLong = "斜视情况内容过长";
+
+constexpr std::int64_t kKeepCodesFor = 24 * 60 * 60;
+
+// Mainland mobile numbers: eleven digits, "1" then "3" to "9".
+bool ValidPhone(const std::string& phone) {
+    return phone.size() == 11 && phone[0] == '1' && phone[1] >= '3' && phone[1] <= '9' &&
+           std::all_of(phone.begin(), phone.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+ApiResult Expired() {
+    return ApiResult::Error(ApiResult::kLoginExpired, kMsgLoginExpired);
+}
+
+}  // namespace
+
+AccountService::AccountService(AccountStore& store, SmsSender& sms, const Clock& clock,
+                               std::int64_t tokenLifetime)
+    : _store(store), _sms(sms), _clock(clock), _tokenLifetime(tokenLifetime) {
+    Secrets::Init();
+}
+
+ApiResult AccountService::SendCode(const std::string& phone, const std::string& type) {
+    if (!ValidPhone(phone)) return ApiResult::Error(ApiResult::kInvalidInput, kMsgBadPhone);
+    if (type != "1" && type != "2") return ApiResult::Error(ApiResult::kInvalidInput, kMsgBadCodeType);
+    std::lock_guard lock(_mutex);
+    if (type == "2" && !_store.FindUser(phone))
+        return ApiResult::Error(ApiResult::kNotRegistered, kMsgNotRegistered);
+    std::int64_t now = _clock.Now();
+    if (auto last = _store.LastCodeSentAt(phone); last && now - *last < kResendInterval) {
+        std::int64_t wait = std::min(kResendInterval, kResendInterval - (now - *last));
+        std::string msg = "验证码发送过于频繁，请";
+        msg.append(std::to_string(wait)).append("秒后再试");
+        return ApiResult::Error(ApiResult::kTooFrequent, msg);
+    }
+    _store.Purge(now, now - kKeepCodesFor);
+
+    std::string code = Secrets::NewCode();
+    AccountStore::Code stored;
+    stored.phone = phone;
+    stored.type = type;
+    stored.salt = Secrets::NewSalt();
+    stored.hash = Secrets::CodeHash(code, stored.salt);
+    stored.sentAt = now;
+    stored.expiresAt = now + kCodeLifetime;
+    _store.PutCode(stored);
+    if (!_sms.Send({phone, type, code})) {
+        _store.DeleteCode(phone, type);
+        return ApiResult::Error(ApiResult::kSmsFailed, kMsgSmsFailed);
+    }
+    return ApiResult::Ok("验证码已发送");
+}
+
+std::optional<ApiResult> AccountService::CheckCode(const std::string& phone, const std::string& type,
+                                                   const std::string& code) {
+    auto stored = _store.FindCode(phone, type);
+    if (!stored) return ApiResult::Error(ApiResult::kCodeRejected, kMsgNoCode);
+    if (stored->used) return ApiResult::Error(ApiResult::kCodeRejected, kMsgCodeUsed);
+    if (_clock.Now() >= stored->expiresAt) return ApiResult::Error(ApiResult::kCodeRejected, kMsgCodeExpired);
+    if (stored->failedTries >= kMaxCodeTries) return ApiResult::Error(ApiResult::kCodeRejected, kMsgCodeDead);
+    if (!Secrets::Equal(Secrets::CodeHash(code, stored->salt), stored->hash)) {
+        int tries = stored->failedTries + 1;
+        _store.UpdateCode(phone, type, tries, false);
+        if (tries >= kMaxCodeTries) return ApiResult::Error(ApiResult::kCodeRejected, kMsgCodeDead);
+        std::string msg = "验证码错误，还可以再试";
+        msg.append(std::to_string(kMaxCodeTries - tries)).append("次");
+        return ApiResult::Error(ApiResult::kCodeRejected, msg);
+    }
+    _store.UpdateCode(phone, type, stored->failedTries, true);
+    return std::nullopt;
+}
+
+ApiResult AccountService::StartSession(const AccountStore::User& user) {
+    std::int64_t now = _clock.Now();
+    _store.Purge(now, now - kKeepCodesFor);
+    std::string token = Secrets::NewToken();
+    _store.CreateSession({Secrets::TokenHash(token), user.id, now + _tokenLifetime}, now);
+    nlohmann::ordered_json data = {
+        {"token", token},      {"uid", std::to_string(user.id)},
+        {"phone", user.phone}, {"name", ""},
+        {"gender", ""},        {"age", ""},
+        {"headImg", ""},       {"nickName", ""},
+        {"vipEndTime", ""},
+    };
+    return ApiResult::Ok("登录成功", std::move(data));
+}
+
+ApiResult AccountService::CodeRegisterLogin(const std::string& phone, const std::string& code,
+                                            const std::string& userType, const std::string& deviceType) {
+    if (!ValidPhone(phone)) return ApiResult::Error(ApiResult::kInvalidInput, kMsgBadPhone);
+    // The device report only describes the phone; an oversized one is dropped rather than failing the login.
+    const std::string& device = deviceType.size() <= kMaxDeviceTypeBytes ? deviceType : std::string();
+    std::lock_guard lock(_mutex);
+    if (auto refused = CheckCode(phone, "1", code)) return *refused;
+    std::int64_t now = _clock.Now();
+    auto user = _store.FindUser(phone);
+    if (user) {
+        _store.RecordLogin(user->id, device, now);
+    } else {
+        _store.CreateUser(phone, userType, device, now);
+        user = _store.FindUser(phone);
+        if (!user) throw std::runtime_error("a new account cannot be read back");
+    }
+    return StartSession(*user);
+}
+
+ApiResult AccountService::Login(const std::string& phone, const std::string& password) {
+    std::optional<AccountStore::User> user;
+    {
+        std::lock_guard lock(_mutex);
+        user = _store.FindUser(phone);
+    }
+    // Unknown number, no password set and a wrong password all read the same.
+    if (!user || !user->passwordHash || !Secrets::VerifyPassword(password, *user->passwordHash))
+        return ApiResult::Error(ApiResult::kLoginFailed, kMsgLoginFailed);
+    std::lock_guard lock(_mutex);
+    // The account may have been deleted while the hash was checked.
+    auto current = _store.FindUser(user->id);
+    if (!current || current->passwordHash != user->passwordHash)
+        return ApiResult::Error(ApiResult::kLoginFailed, kMsgLoginFailed);
+    return StartSession(*current);
+}
+
+ApiResult AccountService::ForgetPassword(const std::string& code, const std::string& phone,
+                                         const std::string& password,
+                                         const std::optional<std::string>& token) {
+    if (!ValidPhone(phone)) return ApiResult::Error(ApiResult::kInvalidInput, kMsgBadPhone);
+    if (password.empty()) return ApiResult::Error(ApiResult::kInvalidInput, kMsgEmptyPassword);
+    std::int64_t userId = 0;
+    {
+        std::lock_guard lock(_mutex);
+        if (auto refused = CheckCode(phone, "2", code)) return *refused;
+        auto user = _store.FindUser(phone);
+        if (!user) return ApiResult::Error(ApiResult::kNotRegistered, kMsgNotRegistered);
+        userId = user->id;
+    }
+    auto hash = Secrets::HashPassword(password);
+    if (!hash) throw std::runtime_error("the password hash cannot be computed");
+    std::lock_guard lock(_mutex);
+    if (!_store.SetPasswordHash(userId, *hash))
+        return ApiResult::Error(ApiResult::kNotRegistered, kMsgNotRegistered);
+    std::string keep;
+    if (auto session = Authorise(token); session && session->userId == userId) keep = session->tokenHash;
+    _store.DeleteSessionsOfUser(userId, keep);
+    return ApiResult::Ok("密码设置成功");
+}
+
+std::optional<AccountStore::Session> AccountService::Authorise(const std::optional<std::string>& token) {
+    if (!token || token->empty()) return std::nullopt;
+    auto session = _store.FindSession(Secrets::TokenHash(*token));
+    if (!session) return std::nullopt;
+    if (_clock.Now() >= session->expiresAt) {
+        _store.DeleteSession(session->tokenHash);
+        return std::nullopt;
+    }
+    return session;
+}
+
+ApiResult AccountService::AddLeaveWordInfo(const std::optional<std::string>& token,
+                                           const std::string& content) {
+    std::lock_guard lock(_mutex);
+    auto session = Authorise(token);
+    if (!session) return Expired();
+    if (content.empty()) return ApiResult::Error(ApiResult::kInvalidInput, kMsgEmptyFeedback);
+    if (Utf8::Length(content) > kMaxFeedbackLength) {
+        std::string msg = "反馈内容不能超过";
+        msg.append(std::to_string(kMaxFeedbackLength)).append("字");
+        return ApiResult::Error(ApiResult::kInvalidInput, msg);
+    }
+    _store.AddFeedback(session->userId, content, _clock.Now());
+    return ApiResult::Ok("提交成功");
+}
+
+ApiResult AccountService::UserVisionLabels(const std::optional<std::string>& token,
+                                           const std::string& labels) {
+    std::lock_guard lock(_mutex);
+    auto session = Authorise(token);
+    if (!session) return Expired();
+    if (labels.empty()) return ApiResult::Error(ApiResult::kInvalidInput, kMsgEmptyLabels);
+    if (Utf8::Length(labels) > kMaxLabelsLength)
+        return ApiResult::Error(ApiResult::kInvalidInput, kMsgLabelsTooLong);
+    _store.SetVisionLabels(session->userId, labels, _clock.Now());
+    return ApiResult::Ok("提交成功");
+}
+
+ApiResult AccountService::UserWriteOff(const std::optional<std::string>& token) {
+    std::lock_guard lock(_mutex);
+    auto session = Authorise(token);
+    if (!session) return Expired();
+    _store.DeleteUser(session->userId);
+    return ApiResult::Ok("账户已注销");
+}
+
+ApiResult AccountService::LoginOut(const std::optional<std::string>& token) {
+    std::lock_guard lock(_mutex);
+    auto session = Authorise(token);
+    if (!session) return Expired();
+    _store.DeleteSession(session->tokenHash);
+    return ApiResult::Ok("已退出登录");
+}

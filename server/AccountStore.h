@@ -1,0 +1,71 @@
+#pragma once
+// Everything the API keeps (accounts, sessions, SMS codes, feedback, vision labels), behind an interface so
+// that another database can stand in for SQLite. Secrets arrive here already hashed.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+class AccountStore {
+  public:
+    struct User {
+        std::int64_t id = 0;
+        std::string phone;
+        std::optional<std::string> passwordHash;  // null until a password is set
+        std::string userType;
+        std::string deviceType;
+        std::optional<std::string> visionLabels;
+    };
+    struct Code {
+        std::string phone;
+        std::string type;
+        std::string salt;
+        std::string hash;
+        std::int64_t sentAt = 0;
+        std::int64_t expiresAt = 0;
+        int failedTries = 0;
+        bool used = false;
+    };
+    struct Session {
+        std::string tokenHash;
+        std::int64_t userId = 0;
+        std::int64_t expiresAt = 0;
+    };
+
+    virtual ~AccountStore() = default;
+
+    // Each call is atomic on its own and may come from any thread; failures throw std::runtime_error.
+
+    virtual std::optional<User> FindUser(const std::string& phone) = 0;
+    virtual std::optional<User> FindUser(std::int64_t id) = 0;
+    // The new account's id; the phone must not have one yet.
+    virtual std::int64_t CreateUser(const std::string& phone, const std::string& userType,
+                                    const std::string& deviceType, std::int64_t now) = 0;
+    virtual void RecordLogin(std::int64_t userId, const std::string& deviceType, std::int64_t now) = 0;
+    // False when the account does not exist (any more).
+    virtual bool SetPasswordHash(std::int64_t userId, const std::string& hash) = 0;
+    virtual void SetVisionLabels(std::int64_t userId, const std::string& labels, std::int64_t now) = 0;
+    virtual void AddFeedback(std::int64_t userId, const std::string& content, std::int64_t now) = 0;
+    // The user's feedback, oldest first.
+    virtual std::vector<std::string> ListFeedback(std::int64_t userId) = 0;
+    // The account, its sessions, feedback and labels, and the codes sent to its number.
+    virtual void DeleteUser(std::int64_t userId) = 0;
+
+    // Replaces the code of the same phone and type.
+    virtual void PutCode(const Code& code) = 0;
+    virtual std::optional<Code> FindCode(const std::string& phone, const std::string& type) = 0;
+    virtual void UpdateCode(const std::string& phone, const std::string& type, int failedTries,
+                            bool used) = 0;
+    virtual void DeleteCode(const std::string& phone, const std::string& type) = 0;
+    // When the newest code of any type went to this phone.
+    virtual std::optional<std::int64_t> LastCodeSentAt(const std::string& phone) = 0;
+
+    virtual void CreateSession(const Session& session, std::int64_t now) = 0;
+    virtual std::optional<Session> FindSession(const std::string& tokenHash) = 0;
+    virtual void DeleteSession(const std::string& tokenHash) = 0;
+    // Every session of the user but the one given (none kept when it is empty).
+    virtual void DeleteSessionsOfUser(std::int64_t userId, const std::string& keepTokenHash) = 0;
+
+    // Drops sessions that have expired and codes sent before `codesSentBefore`.
+    virtual void Purge(std::int64_t now, std::int64_t codesSentBefore) = 0;
+};

@@ -1,0 +1,22 @@
+#pragma once
+// The command line of tervane-server:
+//   --listen HOST:PORT [--content DIR] [--db FILE] [--dev] [--token-days N]
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct ServerOptions {
+    std::string host;
+    int port = 0;
+    std::filesystem::path content;
+    std::filesystem::path database;
+    bool dev = false;
+    int tokenDays = 30;
+
+    // `defaults` gives the content folder and database when the arguments do not; null with the reason in
+    // `error` on a usage error.
+    static std::optional<ServerOptions> Parse(const std::vector<std::string>& args,
+                                              const ServerOptions& defaults, std::string& error);
+    static const char* Usage();
+};

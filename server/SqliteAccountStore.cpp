@@ -1,0 +1,329 @@
+#include "SqliteAccountStore.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "SqliteStatement.h"
+
+namespace {
+
+// Each entry moves the schema one version up; entry i turns version i into version i + 1. Append, never
+// edit: databases in the field have already run the earlier ones.
+const char* const kMigrations[] = {
+    R"sql(
+CREATE TABLE users (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    phone TEXT NOT NULL UNIQUE,
+    password_hash TEXT,
+    user_type TEXT NOT NULL DEFAULT '',
+    device_type TEXT NOT NULL DEFAULT '',
+    vision_labels TEXT,
+    vision_labels_at INTEGER,
+    created_at INTEGER NOT NULL,
+    last_login_at INTEGER NOT NULL
+);
+CREATE TABLE sessions (
+    token_hash TEXT PRIMARY KEY,
+    user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    created_at INTEGER NOT NULL,
+    expires_at INTEGER NOT NULL
+);
+CREATE INDEX sessions_by_user ON sessions(user_id);
+CREATE INDEX sessions_by_expiry ON sessions(expires_at);
+CREATE TABLE sms_codes (
+    phone TEXT NOT NULL,
+    type TEXT NOT NULL,
+    salt TEXT NOT NULL,
+    code_hash TEXT NOT NULL,
+    sent_at INTEGER NOT NULL,
+    expires_at INTEGER NOT NULL,
+    failed_tries INTEGER NOT NULL DEFAULT 0,
+    used INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY (phone, type)
+);
+CREATE TABLE feedback (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    content TEXT NOT NULL,
+    created_at INTEGER NOT NULL
+);
+CREATE INDEX feedback_by_user ON feedback(user_id);
+)sql",
+};
+
+constexpr int kSchemaVersion = static_cast<int>(std::size(kMigrations));
+
+constexpr const char* kUserColumns =
+    "SELECT id, phone, password_hash, user_type, device_type, vision_labels FROM users ";
+
+}  // namespace
+
+SqliteAccountStore::SqliteAccountStore(const std::filesystem::path& file) {
+    if (sqlite3_open_v2(file.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
+        std::string message = "cannot open the database ";
+        message.append(file.string()).append(": ").append(_db ? sqlite3_errmsg(_db) : "out of memory");
+        sqlite3_close(_db);
+        throw std::runtime_error(message);
+    }
+    try {
+        // A second server on the same file waits for the other's write instead of failing at once.
+        sqlite3_busy_timeout(_db, 5000);
+        Exec("PRAGMA journal_mode = WAL");
+        Exec("PRAGMA synchronous = NORMAL");
+        Exec("PRAGMA foreign_keys = ON");
+        Migrate();
+    } catch (...) {
+        sqlite3_close(_db);
+        throw;
+    }
+}
+
+SqliteAccountStore::~SqliteAccountStore() {
+    sqlite3_close(_db);
+}
+
+int SqliteAccountStore::SchemaVersion() {
+    return kSchemaVersion;
+}
+
+void SqliteAccountStore::Exec(const char* sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        std::string message = "sqlite: ";
+        message.append(error ? error : sqlite3_errmsg(_db));
+        sqlite3_free(error);
+        throw std::runtime_error(message);
+    }
+}
+
+void SqliteAccountStore::InTransaction(const std::function<void()>& work) {
+    Exec("BEGIN IMMEDIATE");
+    try {
+        work();
+        Exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+void SqliteAccountStore::Migrate() {
+    // The version is read inside the write transaction: two servers starting on one new file must not both
+    // create the tables.
+    InTransaction([&] {
+        SqliteStatement read(_db, "PRAGMA user_version");
+        int version = read.Step() ? static_cast<int>(read.Int(0)) : 0;
+        if (version > kSchemaVersion) {
+            std::string message = "the database has schema version ";
+            message.append(std::to_string(version))
+                .append(", newer than this server's ")
+                .append(std::to_string(kSchemaVersion));
+            throw std::runtime_error(message);
+        }
+        if (version == kSchemaVersion) return;
+        for (; version < kSchemaVersion; ++version)
+            Exec(kMigrations[version]);
+        // PRAGMA takes no bound parameters; the value is our own integer.
+        std::string bump = "PRAGMA user_version = ";
+        bump.append(std::to_string(kSchemaVersion));
+        Exec(bump.c_str());
+    });
+}
+
+std::optional<AccountStore::User> SqliteAccountStore::FindUserWhere(
+    const char* where, const std::function<void(SqliteStatement&)>& bind) {
+    std::string sql = kUserColumns;
+    sql.append(where);
+    SqliteStatement statement(_db, sql);
+    bind(statement);
+    if (!statement.Step()) return std::nullopt;
+    User user;
+    user.id = statement.Int(0);
+    user.phone = statement.Text(1);
+    user.passwordHash = statement.OptionalText(2);
+    user.userType = statement.Text(3);
+    user.deviceType = statement.Text(4);
+    user.visionLabels = statement.OptionalText(5);
+    return user;
+}
+
+std::optional<AccountStore::User> SqliteAccountStore::FindUser(const std::string& phone) {
+    std::lock_guard lock(_mutex);
+    return FindUserWhere("WHERE phone = ?1", [&](SqliteStatement& s) { s.Bind(1, phone); });
+}
+
+std::optional<AccountStore::User> SqliteAccountStore::FindUser(std::int64_t id) {
+    std::lock_guard lock(_mutex);
+    return FindUserWhere("WHERE id = ?1", [&](SqliteStatement& s) { s.Bind(1, id); });
+}
+
+std::int64_t SqliteAccountStore::CreateUser(const std::string& phone, const std::string& userType,
+                                            const std::string& deviceType, std::int64_t now) {
+    std::lock_guard lock(_mutex);
+    SqliteStatement statement(_db,
+                              "INSERT INTO users (phone, user_type, device_type, created_at, last_login_at) "
+                              "VALUES (?1, ?2, ?3, ?4, ?4)");
+    statement.Bind(1, phone).Bind(2, userType).Bind(3, deviceType).Bind(4, now).Run();
+    return sqlite3_last_insert_rowid(_db);
+}
+
+void SqliteAccountStore::RecordLogin(std::int64_t userId, const std::string& deviceType, std::int64_t now) {
+    std::lock_guard lock(_mutex);
+    SqliteStatement(_db, "UPDATE users SET device_type = ?2, last_login_at = ?3 WHERE id = ?1")
+        .Bind(1, userId)
+        .Bind(2, deviceType)
+        .Bind(3, now)
+        .Run();
+}
+
+bool SqliteAccountStore::SetPasswordHash(std::int64_t userId, const std::string& hash) {
+    std::lock_guard lock(_mutex);
+    SqliteStatement(_db, "UPDATE users SET password_hash = ?2 WHERE id = ?1")
+        .Bind(1, userId)
+        .Bind(2, hash)
+        .Run();
+    return sqlite3_changes(_db) > 0;
+}
+
+void SqliteAccountStore::SetVisionLabels(std::int64_t userId, const std::string& labels, std::int64_t now) {
+    std::lock_guard lock(_mutex);
+    SqliteStatement(_db, "UPDATE users SET vision_labels = ?2, vision_labels_at = ?3 WHERE id = ?1")
+        .Bind(1, userId)
+        .Bind(2, labels)
+        .Bind(3, now)
+        .Run();
+}
+
+void SqliteAccountStore::AddFeedback(std::int64_t userId, const std::string& content, std::int64_t now) {
+    std::lock_guard lock(_mutex);
+    SqliteStatement(_db, "INSERT INTO feedback (user_id, content, created_at) VALUES (?1, ?2, ?3)")
+        .Bind(1, userId)
+        .Bind(2, content)
+        .Bind(3, now)
+        .Run();
+}
+
+std::vector<std::string> SqliteAccountStore::ListFeedback(std::int64_t userId) {
+    std::lock_guard lock(_mutex);
+    SqliteStatement statement(_db, "SELECT content FROM feedback WHERE user_id = ?1 ORDER BY id");
+    statement.Bind(1, userId);
+    std::vector<std::string> contents;
+    while (statement.Step())
+        contents.push_back(statement.Text(0));
+    return contents;
+}
+
+void SqliteAccountStore::DeleteUser(std::int64_t userId) {
+    std::lock_guard lock(_mutex);
+    InTransaction([&] {
+        SqliteStatement(_db, "DELETE FROM sms_codes WHERE phone = (SELECT phone FROM users WHERE id = ?1)")
+            .Bind(1, userId)
+            .Run();
+        // Sessions and feedback go with the row (ON DELETE CASCADE).
+        SqliteStatement(_db, "DELETE FROM users WHERE id = ?1").Bind(1, userId).Run();
+    });
+}
+
+void SqliteAccountStore::PutCode(const Code& code) {
+    std::lock_guard lock(_mutex);
+    SqliteStatement(_db,
+                    "INSERT OR REPLACE INTO sms_codes "
+                    "(phone, type, salt, code_hash, sent_at, expires_at, failed_tries, used) "
+                    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)")
+        .Bind(1, code.phone)
+        .Bind(2, code.type)
+        .Bind(3, code.salt)
+        .Bind(4, code.hash)
+        .Bind(5, code.sentAt)
+        .Bind(6, code.expiresAt)
+        .Bind(7, static_cast<std::int64_t>(code.failedTries))
+        .Bind(8, static_cast<std::int64_t>(code.used))
+        .Run();
+}
+
+std::optional<AccountStore::Code> SqliteAccountStore::FindCode(const std::string& phone,
+                                                               const std::string& type) {
+    std::lock_guard lock(_mutex);
+    SqliteStatement statement(
+        _db,
+        "SELECT salt, code_hash, sent_at, expires_at, failed_tries, used FROM sms_codes "
+        "WHERE phone = ?1 AND type = ?2");
+    statement.Bind(1, phone).Bind(2, type);
+    if (!statement.Step()) return std::nullopt;
+    Code code;
+    code.phone = phone;
+    code.type = type;
+    code.salt = statement.Text(0);
+    code.hash = statement.Text(1);
+    code.sentAt = statement.Int(2);
+    code.expiresAt = statement.Int(3);
+    code.failedTries = static_cast<int>(statement.Int(4));
+    code.used = statement.Int(5) != 0;
+    return code;
+}
+
+void SqliteAccountStore::UpdateCode(const std::string& phone, const std::string& type, int failedTries,
+                                    bool used) {
+    std::lock_guard lock(_mutex);
+    SqliteStatement(_db, "UPDATE sms_codes SET failed_tries = ?3, used = ?4 WHERE phone = ?1 AND type = ?2")
+        .Bind(1, phone)
+        .Bind(2, type)
+        .Bind(3, static_cast<std::int64_t>(failedTries))
+        .Bind(4, static_cast<std::int64_t>(used))
+        .Run();
+}
+
+void SqliteAccountStore::DeleteCode(const std::string& phone, const std::string& type) {
+    std::lock_guard lock(_mutex);
+    SqliteStatement(_db, "DELETE FROM sms_codes WHERE phone = ?1 AND type = ?2")
+        .Bind(1, phone)
+        .Bind(2, type)
+        .Run();
+}
+
+std::optional<std::int64_t> SqliteAccountStore::LastCodeSentAt(const std::string& phone) {
+    std::lock_guard lock(_mutex);
+    SqliteStatement statement(_db, "SELECT MAX(sent_at) FROM sms_codes WHERE phone = ?1");
+    statement.Bind(1, phone);
+    if (!statement.Step() || statement.IsNull(0)) return std::nullopt;
+    return statement.Int(0);
+}
+
+void SqliteAccountStore::CreateSession(const Session& session, std::int64_t now) {
+    std::lock_guard lock(_mutex);
+    SqliteStatement(
+        _db, "INSERT INTO sessions (token_hash, user_id, created_at, expires_at) VALUES (?1, ?2, ?3, ?4)")
+        .Bind(1, session.tokenHash)
+        .Bind(2, session.userId)
+        .Bind(3, now)
+        .Bind(4, session.expiresAt)
+        .Run();
+}
+
+std::optional<AccountStore::Session> SqliteAccountStore::FindSession(const std::string& tokenHash) {
+    std::lock_guard lock(_mutex);
+    SqliteStatement statement(_db, "SELECT user_id, expires_at FROM sessions WHERE token_hash = ?1");
+    statement.Bind(1, tokenHash);
+    if (!statement.Step()) return std::nullopt;
+    return Session{tokenHash, statement.Int(0), statement.Int(1)};
+}
+
+void SqliteAccountStore::DeleteSession(const std::string& tokenHash) {
+    std::lock_guard lock(_mutex);
+    SqliteStatement(_db, "DELETE FROM sessions WHERE token_hash = ?1").Bind(1, tokenHash).Run();
+}
+
+void SqliteAccountStore::DeleteSessionsOfUser(std::int64_t userId, const std::string& keepTokenHash) {
+    std::lock_guard lock(_mutex);
+    SqliteStatement(_db, "DELETE FROM sessions WHERE user_id = ?1 AND token_hash <> ?2")
+        .Bind(1, userId)
+        .Bind(2, keepTokenHash)
+        .Run();
+}
+
+void SqliteAccountStore::Purge(std::int64_t now, std::int64_t codesSentBefore) {
+    std::lock_guard lock(_mutex);
+    SqliteStatement(_db, "DELETE FROM sessions WHERE expires_at <= ?1").Bind(1, now).Run();
+    SqliteStatement(_db, "DELETE FROM sms_codes WHERE sent_at < ?1").Bind(1, codesSentBefore).Run();
+}
