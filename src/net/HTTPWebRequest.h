@@ -36,6 +36,18 @@ class HTTPWebRequest : public MonoSingleton<HTTPWebRequest, true> {
 
     // Dispatches a finished request: the result table's Fail text and toast, or the success steps.
     void StartNetworkResult(platform::WebRequest& request, HttpFromConfig& config, bool isText);
-    // The envelope check of the API kinds.
-    static void BackendData(platform::WebRequest& download, HttpFromConfig& config);
+    // The envelope check of the API kinds. False when the body is no envelope (logged): the request's
+    // handling ends there, with no callback and no toast.
+    static bool BackendData(platform::WebRequest& download, HttpFromConfig& config);
+
+  private:
+    platform::Coroutine HTTPAssetBundleGet(HttpFromConfig config);
+    platform::Coroutine HTTPTextureGet(HttpFromConfig config);
+    platform::Coroutine HTTPAudioClipGet(HttpFromConfig config);
+    platform::Coroutine HTTPTextGet(HttpFromConfig config);
+    platform::Coroutine HTTPGet(HttpFromConfig config);
+    platform::Coroutine HTTPJsonPost(HttpFromConfig config);
+    platform::Coroutine HTTPFormPost(HttpFromConfig config);
+
+    static void AddAuthorization(platform::WebRequest& request);
 };

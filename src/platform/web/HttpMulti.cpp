@@ -10,12 +10,36 @@
 namespace platform {
 
 struct HttpMulti::Transfer {
+    // NOTE: the easy handle points into headers and request.body, so it is cleaned up first.
+    ~Transfer() {
+        if (headers) curl_slist_free_all(headers);
+    }
+
     TransferId id = 0;
     CURL* easy = nullptr;
     HttpRequest request;
+    curl_slist* headers = nullptr;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     bool aborted = false;
 };
+
+namespace {
+
+HttpFailure FailureOf(CURLcode code) {
+    switch (code) {
+        case CURLE_OK:
+            return HttpFailure::None;
+        case CURLE_HTTP_RETURNED_ERROR:
+            return HttpFailure::Status;
+        case CURLE_BAD_CONTENT_ENCODING:
+            return HttpFailure::Content;
+        default:
+            // Resolving, connecting, TLS, time-outs, broken or garbled answers: no usable answer arrived.
+            return HttpFailure::Connection;
+    }
+}
+
+}  // namespace
 
 HttpMulti::HttpMulti() {
     static std::once_flag once;
@@ -52,12 +76,12 @@ size_t HttpMulti::WriteCallback(char* data, size_t size, size_t count, void* use
 
 HttpMulti::TransferId HttpMulti::Start(HttpRequest request) {
     if (!_multi) {
-        Log::Error("package http: no multi handle");
+        Log::Error("http: no multi handle");
         return 0;
     }
     CURL* easy = curl_easy_init();
     if (!easy) {
-        Log::Error("package http: curl_easy_init failed");
+        Log::Error("http: curl_easy_init failed");
         return 0;
     }
     auto t = std::make_unique<Transfer>();
@@ -68,14 +92,34 @@ HttpMulti::TransferId HttpMulti::Start(HttpRequest request) {
     curl_easy_setopt(easy, CURLOPT_URL, t->request.url.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+    if (t->request.maxRedirects > 0) {
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, t->request.maxRedirects);
+    }
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);  // an error answer's body never reaches onData
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT,
-                     static_cast<long>(t->request.timeoutSeconds > 0 ? t->request.timeoutSeconds : 60));
+    if (t->request.timeoutMilliseconds > 0) {
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, t->request.timeoutMilliseconds);
+    } else {
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT,
+                         static_cast<long>(t->request.timeoutSeconds > 0 ? t->request.timeoutSeconds : 60));
+    }
+    if (t->request.method == HttpMethod::Post) {
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->request.body.size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t->request.body.data());
+    }
+    for (const auto& line : t->request.headers) {
+        curl_slist* grown = curl_slist_append(t->headers, line.c_str());
+        if (!grown) {
+            Log::Error("http: cannot build the request headers for " + t->request.url);
+            curl_easy_cleanup(easy);
+            return 0;
+        }
+        t->headers = grown;
+    }
+    if (t->headers) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t->headers);
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_2TLS);
-    curl_easy_setopt(easy, CURLOPT_PIPEWAIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_PIPEWAIT, t->request.waitForMultiplex ? 1L : 0L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
@@ -84,7 +128,7 @@ HttpMulti::TransferId HttpMulti::Start(HttpRequest request) {
     curl_easy_setopt(easy, CURLOPT_PRIVATE, t.get());
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->errorBuffer);
     if (curl_multi_add_handle(static_cast<CURLM*>(_multi), easy) != CURLM_OK) {
-        Log::Error("package http: cannot add transfer for " + t->request.url);
+        Log::Error("http: cannot add transfer for " + t->request.url);
         curl_easy_cleanup(easy);
         return 0;
     }
@@ -122,12 +166,15 @@ void HttpMulti::Poll() {
         _transfers.erase(it);
         HttpResult result;
         curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &result.status);
+        result.failure = FailureOf(code);
         if (code == CURLE_HTTP_RETURNED_ERROR) {
             result.error = "HTTP status " + std::to_string(result.status);
         } else if (code != CURLE_OK) {
+            if (t->aborted) result.failure = HttpFailure::Aborted;
             result.error = t->aborted ? "transfer aborted"
                                       : (t->errorBuffer[0] ? t->errorBuffer : curl_easy_strerror(code));
         } else if (result.status != 200) {
+            result.failure = HttpFailure::Status;
             result.error = "HTTP status " + std::to_string(result.status);
         } else {
             result.ok = true;
@@ -138,7 +185,7 @@ void HttpMulti::Poll() {
         try {
             t->request.onDone(result);
         } catch (const std::exception& e) {
-            Log::Error(std::string("package http: completion handler threw: ") + e.what());
+            Log::Error(std::string("http: completion handler threw: ") + e.what());
         }
     }
 }

@@ -1,25 +1,51 @@
 #pragma once
-// The package system's one libcurl multi handle. Transfers are added when they may start and are driven
-// by Poll, called once per frame from the frame loop's poll step: one curl_multi_perform and a drain of
-// finished transfers, never a blocking wait. Every callback runs inside Poll, on the main thread.
+// A libcurl multi handle; the package system owns one and the web requests another. Transfers are added
+// when they may start and are driven by Poll, called once per frame from the frame loop's poll step: one
+// curl_multi_perform and a drain of finished transfers, never a blocking wait. Every callback runs inside
+// Poll, on the main thread.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
+
+// Why a transfer did not end with status 200.
+enum class HttpFailure {
+    None,
+    Connection,  // no connection, no secure channel, a time-out, or the answer broke off
+    Status,      // an answer arrived with another status
+    Aborted,     // onData refused the body
+    Content,     // the answer arrived but its encoding could not be undone
+};
 
 struct HttpResult {
     bool ok = false;  // transport succeeded and the status was 200
     long status = 0;
     std::string error;
+    HttpFailure failure = HttpFailure::None;
 };
+
+enum class HttpMethod { Get, Post };
 
 struct HttpRequest {
     std::string url;
     int timeoutSeconds = 60;
+    // When above zero, bounds the whole transfer in place of timeoutSeconds.
+    long timeoutMilliseconds = 0;
+    HttpMethod method = HttpMethod::Get;
+    // The body of a POST.
+    std::string body;
+    // Request header lines, "Name: value".
+    std::vector<std::string> headers;
+    // At most this many redirects are followed; with 0 a redirect is the answer.
+    long maxRedirects = 5;
+    // Waits for a connection to the host that may turn out to multiplex rather than opening another; a
+    // stalled HTTP/1.1 answer then holds up the host's later transfers until it ends.
+    bool waitForMultiplex = true;
     // Receives the body as it arrives; returning false aborts the transfer.
     std::function<bool(const char* data, size_t size)> onData;
     std::function<void(const HttpResult&)> onDone;

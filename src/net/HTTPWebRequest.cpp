@@ -1,0 +1,246 @@
+#include "net/HTTPWebRequest.h"
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <utility>
+
+#include "core/GameConst.h"
+#include "core/GameStatic.h"
+#include "core/tools/CommonTools.h"
+#include "packages/HotUpdateCanvas.h"
+#include "platform/app/Log.h"
+#include "platform/json/Json.h"
+#include "scenes/AssetBundleManager.h"
+
+using platform::Coroutine;
+using platform::WebRequest;
+
+namespace {
+
+// "{0}{1}{2}": a name, a text and a status.
+std::string Compose(const std::string& name, const std::string& text, long status) {
+    std::string out = name;
+    out.append(text);
+    out.append(std::to_string(status));
+    return out;
+}
+
+template <class F, class... A>
+void Fire(const F& callback, A&&... args) {
+    if (callback) callback(std::forward<A>(args)...);
+}
+
+// The envelope's code and msg by key; null when the body is no JSON object or either key has another
+// type (an unreadable code must not pass for a success).
+std::optional<HTTPWebRequest::BackendDataCode> ReadEnvelope(const std::string& body) {
+    platform::Json j = platform::Json::parse(body, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) return std::nullopt;
+    HTTPWebRequest::BackendDataCode envelope;
+    if (auto it = j.find("code"); it != j.end()) {
+        constexpr int64_t lo = std::numeric_limits<int32_t>::min();
+        constexpr int64_t hi = std::numeric_limits<int32_t>::max();
+        if (it->is_number_unsigned()) {
+            if (it->get<uint64_t>() > static_cast<uint64_t>(hi)) return std::nullopt;
+            envelope.code = static_cast<int32_t>(it->get<uint64_t>());
+        } else if (it->is_number_integer()) {
+            int64_t code = it->get<int64_t>();
+            if (code < lo || code > hi) return std::nullopt;
+            envelope.code = static_cast<int32_t>(code);
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (auto it = j.find("msg"); it != j.end() && !it->is_null()) {
+        if (!it->is_string()) return std::nullopt;
+        envelope.msg = it->get<std::string>();
+    }
+    return envelope;
+}
+
+}  // namespace
+
+void HTTPWebRequest::AssetBundleGet(HttpFromConfig config) {
+    StartCoroutine(HTTPAssetBundleGet(std::move(config)), "HTTPWebRequest.HTTPAssetBundleGet");
+}
+
+void HTTPWebRequest::TextureGet(HttpFromConfig config) {
+    StartCoroutine(HTTPTextureGet(std::move(config)), "HTTPWebRequest.HTTPTextureGet");
+}
+
+void HTTPWebRequest::AudioClipGet(HttpFromConfig config) {
+    StartCoroutine(HTTPAudioClipGet(std::move(config)), "HTTPWebRequest.HTTPAudioClipGet");
+}
+
+void HTTPWebRequest::TextGet(HttpFromConfig config) {
+    StartCoroutine(HTTPTextGet(std::move(config)), "HTTPWebRequest.HTTPTextGet");
+}
+
+void HTTPWebRequest::Get(HttpFromConfig config) {
+    StartCoroutine(HTTPGet(std::move(config)), "HTTPWebRequest.HTTPGet");
+}
+
+void HTTPWebRequest::JsonPost(HttpFromConfig config) {
+    StartCoroutine(HTTPJsonPost(std::move(config)), "HTTPWebRequest.HTTPJsonPost");
+}
+
+void HTTPWebRequest::FormPost(HttpFromConfig config) {
+    StartCoroutine(HTTPFormPost(std::move(config)), "HTTPWebRequest.HTTPFormPost");
+}
+
+void HTTPWebRequest::AddAuthorization(WebRequest& request) {
+    // Read when the request is built: a stale token of a logged-out user is never sent.
+    if (GameStatic::IsLogin && GameStatic::User_token)
+        request.SetRequestHeader("X-Authorization-With", *GameStatic::User_token);
+}
+
+// NOTE: each sequence sends and dispatches inline. Handing the record by value to a nested coroutine
+// inside the co_await would make it a temporary of that expression, which g++ 12 can destroy twice.
+Coroutine HTTPWebRequest::HTTPAssetBundleGet(HttpFromConfig config) {
+    WebRequest request = WebRequest::Get(config.Url);
+    request.SetDownload(WebRequest::DownloadKind::AssetBundle);
+    request.SetTimeout(TimeoutSeconds);
+    co_await request.Send();
+    StartNetworkResult(request, config, false);
+}
+
+Coroutine HTTPWebRequest::HTTPTextureGet(HttpFromConfig config) {
+    WebRequest request = WebRequest::Get(config.Url);
+    request.SetDownload(WebRequest::DownloadKind::Texture);
+    request.SetTimeout(TimeoutSeconds);
+    co_await request.Send();
+    StartNetworkResult(request, config, false);
+}
+
+Coroutine HTTPWebRequest::HTTPAudioClipGet(HttpFromConfig config) {
+    WebRequest request = WebRequest::Get(config.Url);
+    request.SetDownload(WebRequest::DownloadKind::AudioClip);
+    request.SetTimeout(TimeoutSeconds);
+    co_await request.Send();
+    StartNetworkResult(request, config, false);
+}
+
+Coroutine HTTPWebRequest::HTTPTextGet(HttpFromConfig config) {
+    WebRequest request = WebRequest::Get(config.Url);
+    request.SetTimeout(TimeoutSeconds);
+    co_await request.Send();
+    StartNetworkResult(request, config, false);
+}
+
+Coroutine HTTPWebRequest::HTTPGet(HttpFromConfig config) {
+    WebRequest request = WebRequest::Get(config.Url);
+    AddAuthorization(request);
+    request.SetTimeout(TimeoutSeconds);
+    co_await request.Send();
+    StartNetworkResult(request, config, true);
+}
+
+Coroutine HTTPWebRequest::HTTPJsonPost(HttpFromConfig config) {
+    WebRequest request = WebRequest::Post(config.Url, config.PostData, "application/json");
+    AddAuthorization(request);
+    request.SetTimeout(TimeoutSeconds);
+    co_await request.Send();
+    StartNetworkResult(request, config, true);
+}
+
+Coroutine HTTPWebRequest::HTTPFormPost(HttpFromConfig config) {
+    WebRequest request = WebRequest::PostForm(config.Url, config.FromDic);
+    request.SetTimeout(TimeoutSeconds);
+    co_await request.Send();
+    StartNetworkResult(request, config, true);
+}
+
+void HTTPWebRequest::StartNetworkResult(WebRequest& request, HttpFromConfig& config, bool isText) {
+    const long status = request.responseCode();
+    const WebRequest::Result result = request.result();
+    if (result == WebRequest::Result::InProgress) {
+        CommonTools::WarningTip(Compose(config.Name, GameConst::WebInProgress, status));
+        return;
+    }
+    if (result != WebRequest::Result::Success) {
+        std::string failText;
+        std::string toast;
+        switch (result) {
+            case WebRequest::Result::ConnectionError:
+                toast = failText = Compose(config.Name, GameConst::WebConnectionError, status);
+                break;
+            case WebRequest::Result::ProtocolError:
+                toast = failText = Compose(config.Name, GameConst::WebProtocolError, status);
+                break;
+            case WebRequest::Result::DataProcessingError:
+                failText = Compose("", GameConst::WebDataProcessingError, status);
+                toast = Compose(config.Name, GameConst::WebDataProcessingError, status);
+                break;
+            default:
+                toast = failText = Compose(config.Name, GameConst::WebNull, status);
+                break;
+        }
+        std::string line = config.Url;
+        line.append("\n").append(toast);
+        if (!request.error().empty()) line.append(" (").append(request.error()).append(")");
+        platform::Log::Warning(line);
+        Fire(config.Fail, failText);
+        CommonTools::WarningTip(toast);
+        return;
+    }
+
+    std::string line = config.Url;
+    line.append("\n").append(config.Name).append(GameConst::WebSuccess).append(std::to_string(status));
+    platform::Log::Info(line);
+    if (isText && !BackendData(request, config)) return;
+
+    // These run whatever the envelope said; the typed ones only when the body decoded as their kind.
+    Fire(config.TextSuccess, request.text());
+    Fire(config.JsonSuccess, request.text());
+    if (auto clip = request.audioClip()) Fire(config.AudioSuccess, clip);
+    Fire(config.DataSuccess, request.data());
+    if (auto bundle = request.assetBundle()) Fire(config.AssetBundleSuccess, bundle);
+
+    if (config.Image && config.AbName.empty()) {
+        // The sprite is the whole texture, pivot in its centre: the image draws the texture as it is.
+        if (auto texture = request.texture()) {
+            config.Image->sprite = texture;
+            Fire(config.Success, std::string());
+        }
+    }
+    if (!config.AbName.empty()) {
+        if (auto bundle = request.assetBundle()) {
+            AssetBundleManager::GetInstance().AddAssetBundle(config.AbName, bundle);
+            auto sprite = AssetBundleManager::GetInstance().SingLoadAB<platform::Texture2D>(config.AbName);
+            if (config.Image && sprite) {
+                config.Image->sprite = sprite;
+                Fire(config.Success, std::string());
+            }
+        }
+    }
+}
+
+bool HTTPWebRequest::BackendData(WebRequest& download, HttpFromConfig& config) {
+    auto envelope = ReadEnvelope(download.text());
+    if (!envelope) {
+        // The body itself stays out of the log: it may carry the session token.
+        std::string line = config.Url;
+        line.append("\n返回数据不是有效的响应格式");
+        platform::Log::Error(line);
+        return false;
+    }
+    std::string line = config.Url;
+    line.append("\ncode:").append(std::to_string(envelope->code)).append(",msg:").append(envelope->msg);
+    platform::Log::Warning(line);
+
+    if (envelope->code == 0 || envelope->code == 200) {
+        Fire(config.Success, download.text());
+    } else if (envelope->code == -1) {
+        std::string toast = config.Name;
+        toast.append(envelope->msg);
+        CommonTools::WarningTip(toast);
+        if (HotUpdateCanvas::Instance) HotUpdateCanvas::Instance->OpenLoginExpired();
+    } else {
+        std::string toast = config.Name;
+        toast.append("Code:").append(std::to_string(envelope->code)).append(",Msg:").append(envelope->msg);
+        CommonTools::WarningTip(toast);
+    }
+    return true;
+}
+
+TERVANE_COMPONENT(HTTPWebRequest);
