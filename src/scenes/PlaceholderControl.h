@@ -1,6 +1,7 @@
 #pragma once
 // The controller of the placeholder scenes that stand in for courses still being written: a way back to the
-// home page, and on the home page a button per scene and the session's phone number.
+// home page, and on the home page a button per scene, the session's phone number, logging out and sending
+// the child's strabismus type (an authorised call, so an expired session shows itself there).
 #include <string>
 
 #include "platform/object/Component.h"
@@ -14,6 +15,8 @@ class PlaceholderControl : public platform::Component {
 
     void ButtonBackHome();
     void ButtonOpen(std::string scene);
+    void ButtonLogout();
+    void ButtonVisionLabels(std::string labels);
 
     template <class V>
     void Reflect(V& v) {
@@ -22,6 +25,8 @@ class PlaceholderControl : public platform::Component {
     static void Handlers(platform::HandlerTable<PlaceholderControl>& h) {
         h.Add("ButtonBackHome", &PlaceholderControl::ButtonBackHome);
         h.Add("ButtonOpen", &PlaceholderControl::ButtonOpen);
+        h.Add("ButtonLogout", &PlaceholderControl::ButtonLogout);
+        h.Add("ButtonVisionLabels", &PlaceholderControl::ButtonVisionLabels);
     }
 
   protected:

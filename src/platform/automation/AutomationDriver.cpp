@@ -416,12 +416,16 @@ Json AutomationDriver::Type(const Json& c) {
     Ref<InputField> ref(field);
     Vector2 point = TapPoint(field->gameObject());
     RequireInteractable(point);
+    // "replace": the user selects what the field holds and types over it.
+    auto replace = c.find("replace");
+    bool clear = replace != c.end() && replace->is_boolean() && replace->get<bool>();
     // The tap gives the focus and the text arrives in the same poll step, as an input method's would.
-    Frame([point, text] {
+    Frame([point, text, clear, ref] {
         if (auto* events = EventSystem::current()) {
             events->ProcessPointer(kPointerId, point, PointerPress::Held, PointerKind::Touch);
             events->ProcessPointer(kPointerId, point, PointerPress::Released, PointerKind::Touch);
         }
+        if (clear && ref) ref->SetTextFromUser("");
         Input::FeedText(text);
     });
     if (!ref) Fail("the input field went away while typing");

@@ -82,9 +82,11 @@ class PlaceholderControlTest : public ::testing::Test {
 
 TEST_F(PlaceholderControlTest, EveryCourseSceneLeadsBackHome) {
     const std::pair<std::string, std::string> cases[] = {
-        {"LoginRegister", "登录注册"}, {"SharpnessTraining", "敏锐度训练"},
-        {"TextSelect", "选择填空"},    {"TextLine", "文字排序"},
-        {"PlaneWars", "飞机大战"},     {"StrabismusSelfTest", "斜视自测"},
+        {"SharpnessTraining", "敏锐度训练"},
+        {"TextSelect", "选择填空"},
+        {"TextLine", "文字排序"},
+        {"PlaneWars", "飞机大战"},
+        {"StrabismusSelfTest", "斜视自测"},
         {"HyperopiaTest", "远视量化"},
     };
     for (auto& [scene, title] : cases) {
@@ -103,12 +105,11 @@ TEST_F(PlaceholderControlTest, EveryCourseSceneLeadsBackHome) {
     }
 }
 
-TEST_F(PlaceholderControlTest, HomePageOpensEveryOtherSceneAndShowsThePhone) {
+TEST_F(PlaceholderControlTest, HomePageOpensEveryCourseShowsThePhoneAndLogsOut) {
     GameStatic::User_phone = "13800000000";
     ASSERT_NE(Load("HomePage"), nullptr);
     EXPECT_EQ(rt.scenes().FindByPath("Canvas/Phone")->GetComponent<Text>()->text, "13800000000");
     const std::pair<std::string, std::string> cases[] = {
-        {"LoginRegister", "Assets/HotUpdateResources/Tervane/LoginRegister.scene.json"},
         {"SharpnessTraining", "Assets/HotUpdateResources/TrainGames/SharpnessTraining.scene.json"},
         {"TextSelect", "Assets/HotUpdateResources/TrainGames/TextSelect.scene.json"},
         {"TextLine", "Assets/HotUpdateResources/TrainGames/TextLine.scene.json"},
@@ -124,6 +125,12 @@ TEST_F(PlaceholderControlTest, HomePageOpensEveryOtherSceneAndShowsThePhone) {
         ASSERT_EQ(moves.size(), 1u) << scene;
         EXPECT_EQ(moves[0], std::make_pair(scene, path));
     }
+    moves.clear();
+    GameStatic::IsLogin = true;
+    rt.scenes().FindByPath("Canvas/ButtonLogout")->GetComponent<Button>()->Press();
+    EXPECT_FALSE(GameStatic::IsLogin);
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0].first, "LoginRegister");
 }
 
 TEST_F(PlaceholderControlTest, NoNavigatorSkipsTheMove) {
