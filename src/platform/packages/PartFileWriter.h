@@ -28,7 +28,9 @@ class PartFileWriter {
 
     static PartFileWriter& Shared();
 
-    explicit PartFileWriter(int threads = 8);
+    // Each file's fsync waits on the disk, not the processor, so many run at once: as many lanes as the
+    // downloader's parallel transfers and more keep the syncs from trailing the network.
+    explicit PartFileWriter(int threads = 16);
     ~PartFileWriter();
     PartFileWriter(const PartFileWriter&) = delete;
     PartFileWriter& operator=(const PartFileWriter&) = delete;
