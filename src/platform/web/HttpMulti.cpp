@@ -41,6 +41,15 @@ HttpFailure FailureOf(CURLcode code) {
 
 }  // namespace
 
+std::string& HttpMulti::CaFile() {
+    static std::string file;
+    return file;
+}
+
+void HttpMulti::SetCaFile(std::string file) {
+    CaFile() = std::move(file);
+}
+
 HttpMulti::HttpMulti() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -122,6 +131,7 @@ HttpMulti::TransferId HttpMulti::Start(HttpRequest request) {
     curl_easy_setopt(easy, CURLOPT_PIPEWAIT, t->request.waitForMultiplex ? 1L : 0L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!CaFile().empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, CaFile().c_str());
     curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpMulti::WriteCallback);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, t.get());
@@ -166,6 +176,12 @@ void HttpMulti::Poll() {
         _transfers.erase(it);
         HttpResult result;
         curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &result.status);
+        long version = 0;
+        curl_easy_getinfo(t->easy, CURLINFO_HTTP_VERSION, &version);
+        result.httpMajor = version == CURL_HTTP_VERSION_2_0 ? 2
+                           : version == CURL_HTTP_VERSION_3 ? 3
+                           : version                        ? 1
+                                                            : 0;
         result.failure = FailureOf(code);
         if (code == CURLE_HTTP_RETURNED_ERROR) {
             result.error = "HTTP status " + std::to_string(result.status);

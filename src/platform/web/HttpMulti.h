@@ -27,6 +27,8 @@ struct HttpResult {
     long status = 0;
     std::string error;
     HttpFailure failure = HttpFailure::None;
+    // The protocol the answer came in: 1 for HTTP/1.x, 2 for HTTP/2; 0 when none arrived.
+    int httpMajor = 0;
 };
 
 enum class HttpMethod { Get, Post };
@@ -67,9 +69,14 @@ class HttpMulti {
     void Poll();
     size_t ActiveCount() const { return _transfers.size(); }
 
+    // The certificate authorities every later transfer trusts, in place of the system's (a deployment
+    // behind its own CA, or a test's); empty restores the system's.
+    static void SetCaFile(std::string file);
+
   private:
     struct Transfer;
     static size_t WriteCallback(char* data, size_t size, size_t count, void* user);
+    static std::string& CaFile();
 
     void* _multi = nullptr;
     std::map<TransferId, std::unique_ptr<Transfer>> _transfers;
