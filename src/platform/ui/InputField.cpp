@@ -30,6 +30,21 @@ void ForEachCodePoint(std::string_view s, Fn fn) {
     }
 }
 
+// What an e-mail address field takes: ASCII letters and digits, the signs an address may hold unquoted,
+// one "@" and no two dots in a row. `before` and `typed` are the text so far.
+bool IsAddressCharacter(std::string_view cp, std::string_view before, std::string_view typed) {
+    if (cp.size() != 1) return false;
+    char c = cp[0];
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+    if (c == '@')
+        return before.find('@') == std::string_view::npos && typed.find('@') == std::string_view::npos;
+    if (c == '.') {
+        char last = !typed.empty() ? typed.back() : !before.empty() ? before.back() : '\0';
+        return last != '.';
+    }
+    return std::string_view("!#$%&'*+-/=?^_`{|}~").find(c) != std::string_view::npos;
+}
+
 size_t CodePointCount(std::string_view s) {
     size_t n = 0;
     for (char c : s)
@@ -49,6 +64,7 @@ std::string InputField::Filter(std::string_view typed, std::string_view before) 
             bool sign = cp == "-" && before.empty() && out.empty();
             if (!digit && !sign) return;
         }
+        if (contentType == ContentType::EmailAddress && !IsAddressCharacter(cp, before, out)) return;
         out += cp;
     });
     return out;

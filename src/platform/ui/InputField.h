@@ -1,7 +1,8 @@
 #pragma once
 // A one-line text entry with a placeholder, a character limit and a content type; password fields show
-// their text masked. A click gives it the focus; while focused it takes the text typed through the input
-// method and backspace, and shows a blinking caret.
+// their text masked, e-mail address fields take only the characters of an address. A click gives it the
+// focus; while focused it takes the text typed through the input method and backspace, and shows a blinking
+// caret.
 #include <string>
 
 #include "platform/ui/Selectable.h"

@@ -83,6 +83,8 @@ TEST_F(InputFieldTest, ContentTypesAndTheLimitShapeWhatIsTyped) {
         {"password is masked", ContentType::Password, 0, "pa55密", "pa55密", "*****"},
         {"e-mail is shown", ContentType::EmailAddress, 0, "kid@tervane.cn", "kid@tervane.cn",
          "kid@tervane.cn"},
+        {"e-mail keeps address characters", ContentType::EmailAddress, 0, "a b@c@d..e你+", "ab@cd.e+",
+         "ab@cd.e+"},
         {"integer keeps digits", ContentType::IntegerNumber, 0, "-12a3-4。", "-1234", "-1234"},
         {"no markup, no control keys", ContentType::Standard, 0, "<b>x</b>\t", "<b>x</b>", "<b>x</b>"},
     };

@@ -1,0 +1,257 @@
+#pragma once
+// The login page loaded from its scene file, with the app's HTTP client pointed at a loopback server that
+// plays the API and the content server: canned answers by path, answers held back until released, and every
+// request as it arrived. Tests press the scene's own buttons and type into its own fields.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "core/GameConst.h"
+#include "core/GameStatic.h"
+#include "core/HttpsConfig.h"
+#include "core/Navigation.h"
+#include "core/tools/CommonTools.h"
+#include "net/HTTPWebRequest.h"
+#include "platform/app/Log.h"
+#include "platform/app/SecureStore.h"
+#include "platform/prefs/PlayerPrefs.h"
+#include "platform/runtime/Runtime.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/Toggle.h"
+
+namespace logintest {
+
+class ApiServer {
+  public:
+    struct Received {
+        std::string method;
+        std::string path;
+        std::string body;
+        httplib::Headers headers;
+
+        bool HasHeader(const std::string& name) const { return headers.count(name) > 0; }
+        std::string Header(const std::string& name) const {
+            auto it = headers.find(name);
+            return it == headers.end() ? std::string() : it->second;
+        }
+    };
+
+    // One server for the whole process: the app reads its hosts only once.
+    static ApiServer& Shared() {
+        static ApiServer server;
+        return server;
+    }
+
+    ApiServer() {
+        // One connection per request, so stopping never waits for an idle keep-alive connection.
+        _server.set_keep_alive_max_count(1);
+        auto handler = [this](const httplib::Request& req, httplib::Response& res) { Serve(req, res); };
+        _server.Get(".*", handler);
+        _server.Post(".*", handler);
+        _port = _server.bind_to_any_port("127.0.0.1");
+        _thread = std::thread([this] { _server.listen_after_bind(); });
+    }
+    ~ApiServer() {
+        Release();
+        _server.stop();
+        _thread.join();
+    }
+    ApiServer(const ApiServer&) = delete;
+    ApiServer& operator=(const ApiServer&) = delete;
+
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(_port) + path;
+    }
+    // Answers `path` from now on; a path without an answer gets a 404.
+    void Answer(const std::string& path, std::string body, int status = 200) {
+        std::lock_guard lock(_mutex);
+        _answers[path] = {status, std::move(body)};
+    }
+    // Requests of `path` wait for Release before they are answered.
+    void Hold(const std::string& path) {
+        std::lock_guard lock(_mutex);
+        _held.insert(path);
+    }
+    void Release() {
+        {
+            std::lock_guard lock(_mutex);
+            _held.clear();
+        }
+        _wake.notify_all();
+    }
+    // Forgets the answers and the requests seen, and lets held requests go.
+    void Reset() {
+        Release();
+        std::lock_guard lock(_mutex);
+        _answers.clear();
+        _received.clear();
+    }
+    std::vector<Received> Requests() {
+        std::lock_guard lock(_mutex);
+        return _received;
+    }
+    std::vector<std::string> Paths() {
+        std::vector<std::string> out;
+        for (auto& r : Requests())
+            out.push_back(r.path);
+        return out;
+    }
+
+  private:
+    void Serve(const httplib::Request& req, httplib::Response& res) {
+        std::unique_lock lock(_mutex);
+        _received.push_back({req.method, req.path, req.body, req.headers});
+        _wake.wait(lock, [&] { return !_held.count(req.path); });
+        auto it = _answers.find(req.path);
+        if (it == _answers.end()) {
+            res.status = 404;
+            return;
+        }
+        res.status = it->second.first;
+        res.set_content(it->second.second, "application/json; charset=utf-8");
+    }
+
+    httplib::Server _server;
+    int _port = 0;
+    std::thread _thread;
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    std::map<std::string, std::pair<int, std::string>> _answers;
+    std::set<std::string> _held;
+    std::vector<Received> _received;
+};
+
+class LoginSceneTest : public ::testing::Test {
+  protected:
+    static constexpr const char* kOk = R"({"code":200,"msg":"成功"})";
+
+    void SetUp() override {
+        // The app reads its hosts once per process (ctest runs each test in a process of its own): a
+        // process that read them before the first of these tests cannot be pointed at the server.
+        ::setenv("TERVANE_API_URL", server.Url("/app").c_str(), 1);
+        ::setenv("TERVANE_CONTENT_URL", server.Url("").c_str(), 1);
+        bool pointed = HttpsConfig::FormalUrl() == server.Url("/app");
+        ::unsetenv("TERVANE_API_URL");
+        ::unsetenv("TERVANE_CONTENT_URL");
+        if (!pointed) GTEST_SKIP() << "the API host was read before this test; run it on its own";
+        server.Reset();
+
+        dir = std::filesystem::temp_directory_path() / ("tervane-login-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir);
+        platform::SecureStore::SetKeyFile(dir / "session.key");
+        platform::PlayerPrefs::SetStore(nullptr);
+        GameStatic::IsLogin = false;
+        GameStatic::User_token.reset();
+        GameStatic::User_uid.reset();
+        GameStatic::User_phone.reset();
+        Navigation::SetNavigator([this](const std::string& package, const std::string& path) {
+            moves.emplace_back(package, path);
+        });
+        CommonTools::TakeToasts();
+        platform::GameObject::Create("HTTPWebRequest")->AddComponent<HTTPWebRequest>();
+        LoadScene();
+    }
+    void TearDown() override {
+        Navigation::SetNavigator({});
+        platform::PlayerPrefs::SetStore(nullptr);
+        platform::SecureStore::SetKeyFile({});
+        if (!dir.empty()) std::filesystem::remove_all(dir);
+        server.Release();
+    }
+
+    // Loads the page from its scene file, as a package would, and starts its components.
+    void LoadScene() {
+        auto file = std::filesystem::path(__FILE__).parent_path() /
+                    "../../../content/packages/LoginRegister/Assets/HotUpdateResources/Tervane/"
+                    "LoginRegister.scene.json";
+        std::ifstream in(file, std::ios::binary);
+        ASSERT_TRUE(in) << file;
+        std::stringstream text;
+        text << in.rdbuf();
+        auto op = rt.scenes().LoadSceneFromText("LoginRegister",
+                                                "Assets/HotUpdateResources/Tervane/LoginRegister.scene.json",
+                                                text.str(), nullptr, platform::LoadSceneMode::Single);
+        rt.Step(1.0f / 60);
+        rt.Step(1.0f / 60);
+        ASSERT_TRUE(op->error.empty()) << op->error;
+        ASSERT_NE(rt.scenes().GetSceneByName("LoginRegister"), nullptr);
+    }
+
+    platform::GameObject* Object(const std::string& path) {
+        platform::GameObject* object = rt.scenes().FindByPath(path);
+        EXPECT_NE(object, nullptr) << path;
+        return object;
+    }
+    template <class T>
+    T* Get(const std::string& path) {
+        platform::GameObject* object = Object(path);
+        T* component = object ? object->GetComponent<T>() : nullptr;
+        EXPECT_NE(component, nullptr) << path;
+        return component;
+    }
+    // A press as the user makes it: nothing happens on a hidden or disabled button.
+    void Press(const std::string& path) {
+        if (auto* button = Get<platform::Button>(path)) button->Press();
+    }
+    void Type(const std::string& path, const std::string& text) {
+        if (auto* field = Get<platform::InputField>(path)) field->SetTextFromUser(text);
+    }
+    std::string Shown(const std::string& path) {
+        auto* label = Get<platform::Text>(path);
+        return label ? label->text : std::string();
+    }
+    bool Active(const std::string& path) {
+        platform::GameObject* object = Object(path);
+        return object && object->activeInHierarchy();
+    }
+    void Agree(bool on) {
+        if (auto* toggle = Get<platform::Toggle>("Canvas/LoginRegister/ToggleProtocolPolicy"))
+            toggle->SetIsOn(on);
+    }
+
+    // Steps the frame loop until `done` holds (bounded); the server answers on its own thread meanwhile.
+    bool StepUntil(const std::function<bool()>& done) {
+        for (int i = 0; i < 4000; ++i) {
+            if (done()) return true;
+            rt.Step(1.0f / 60);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    }
+    bool WaitForRequests(size_t count) {
+        return StepUntil([&] { return server.Requests().size() >= count; });
+    }
+    // Steps until the HTTP client has handed an answer to its callbacks: it logs each answer it got, right
+    // before it dispatches it. Take the log's backlog before the request.
+    bool StepUntilAnswered() {
+        return StepUntil([] {
+            for (auto& line : platform::Log::TakeRecent())
+                if (line.text.find(GameConst::WebSuccess) != std::string::npos) return true;
+            return false;
+        });
+    }
+
+    ApiServer& server = ApiServer::Shared();
+    platform::Runtime rt{TERVANE_TEST_DATA_DIR};
+    std::filesystem::path dir;
+    std::vector<std::pair<std::string, std::string>> moves;
+};
+
+}  // namespace logintest
