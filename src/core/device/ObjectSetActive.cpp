@@ -27,8 +27,8 @@ void ObjectSetActive::CloseObject(Ref<GameObject> go) {
 
 void ObjectSetActive::Update() {
     if (!platform::Input::GetBackKeyDown()) return;
-    // A panel destroyed while open must not swallow a press of the back key.
-    std::erase_if(_objects, [](const Ref<GameObject>& o) { return !o; });
+    // A panel destroyed or hidden by other means while open must not swallow a press of the back key.
+    std::erase_if(_objects, [](const Ref<GameObject>& o) { return !o || !o->activeSelf(); });
     if (!_objects.empty()) {
         CloseObject(_objects.back());
         return;

@@ -98,13 +98,20 @@ TEST_F(ObjectSetActiveTest, ClosingByHandLeavesTheRestOfTheStackInOrder) {
     EXPECT_TRUE(quit->activeSelf());
 }
 
-TEST_F(ObjectSetActiveTest, ADestroyedPanelDoesNotSwallowABackPress) {
+TEST_F(ObjectSetActiveTest, ADestroyedOrOtherwiseHiddenPanelDoesNotSwallowABackPress) {
     ProgressScreen();
-    stack->OpenObject(a);
-    stack->OpenObject(b);
-    DestroyImmediate(b);
-    Back();
-    EXPECT_FALSE(a->activeSelf());
+    for (bool destroy : {true, false}) {
+        a->SetActive(false);
+        stack->OpenObject(a);
+        GameObject* top = destroy ? b : Panel("C");
+        stack->OpenObject(top);
+        if (destroy)
+            DestroyImmediate(top);
+        else
+            top->SetActive(false);  // hidden by its own code, not through the stack
+        Back();
+        EXPECT_FALSE(a->activeSelf()) << (destroy ? "destroyed" : "hidden");
+    }
 }
 
 TEST_F(ObjectSetActiveTest, WithoutTheProgressScreenBackWithNothingOpenDoesNothing) {
