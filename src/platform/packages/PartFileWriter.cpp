@@ -90,6 +90,18 @@ void PartFileWriter::Queue(size_t lane, std::unique_ptr<Job> job) {
     l.wake.notify_one();
 }
 
+void PartFileWriter::QueueForFile(std::unique_ptr<Job> job, bool last) {
+    size_t lane;
+    {
+        std::lock_guard lock(_mutex);
+        auto it = _laneOf.find(job->id);
+        if (it == _laneOf.end()) return;  // already committed or discarded
+        lane = it->second;
+        if (last) _laneOf.erase(it);
+    }
+    Queue(lane, std::move(job));
+}
+
 PartFileWriter::FileId PartFileWriter::Open(std::filesystem::path part) {
     auto job = std::make_unique<Job>();
     job->kind = Job::Kind::Open;
@@ -111,14 +123,7 @@ void PartFileWriter::Append(FileId id, std::string bytes) {
     job->kind = Job::Kind::Append;
     job->id = id;
     job->bytes = std::move(bytes);
-    size_t lane;
-    {
-        std::lock_guard lock(_mutex);
-        auto it = _laneOf.find(id);
-        if (it == _laneOf.end()) return;
-        lane = it->second;
-    }
-    Queue(lane, std::move(job));
+    QueueForFile(std::move(job), false);
 }
 
 void PartFileWriter::Commit(FileId id, std::filesystem::path target, std::string sha256Hex,
@@ -129,15 +134,7 @@ void PartFileWriter::Commit(FileId id, std::filesystem::path target, std::string
     job->path = std::move(target);
     job->bytes = std::move(sha256Hex);
     job->done = std::move(done);
-    size_t lane;
-    {
-        std::lock_guard lock(_mutex);
-        auto it = _laneOf.find(id);
-        if (it == _laneOf.end()) return;
-        lane = it->second;
-        _laneOf.erase(it);
-    }
-    Queue(lane, std::move(job));
+    QueueForFile(std::move(job), true);
 }
 
 void PartFileWriter::SyncFolder(std::filesystem::path folder, CommitCallback done) {
@@ -153,15 +150,7 @@ void PartFileWriter::Discard(FileId id) {
     auto job = std::make_unique<Job>();
     job->kind = Job::Kind::Discard;
     job->id = id;
-    size_t lane;
-    {
-        std::lock_guard lock(_mutex);
-        auto it = _laneOf.find(id);
-        if (it == _laneOf.end()) return;
-        lane = it->second;
-        _laneOf.erase(it);
-    }
-    Queue(lane, std::move(job));
+    QueueForFile(std::move(job), true);
 }
 
 void PartFileWriter::Drain() {

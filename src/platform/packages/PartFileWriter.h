@@ -56,6 +56,8 @@ class PartFileWriter {
     struct File;
     struct Lane;
     void Queue(size_t lane, std::unique_ptr<Job> job);
+    // Queues on the lane of the job's file; `last` for the operation that closes the file.
+    void QueueForFile(std::unique_ptr<Job> job, bool last);
     void Run(Lane& lane);
     void Execute(Lane& lane, Job& job);
     // Queues `done` for the main thread.

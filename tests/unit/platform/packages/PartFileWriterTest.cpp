@@ -64,8 +64,11 @@ TEST_F(PartFileWriterTest, ACommitChecksTheHashBeforeTheFileTakesItsName) {
         EXPECT_EQ(result->first, c.ok) << result->second;
         EXPECT_FALSE(fs::exists(_dir / "a.bundle.part"));
         EXPECT_EQ(fs::exists(_dir / "a.bundle"), c.ok);
-        if (c.ok) EXPECT_EQ(Read(_dir / "a.bundle"), bytes);
-        if (!c.ok) EXPECT_EQ(result->second, "sha256 mismatch");
+        if (c.ok) {
+            EXPECT_EQ(Read(_dir / "a.bundle"), bytes);
+        } else {
+            EXPECT_EQ(result->second, "sha256 mismatch");
+        }
     }
 }
 
