@@ -159,8 +159,9 @@ TEST_F(LoginFlowTest, ACodeLoginOpensTheHomePageAndTheSessionOutlivesARestart) {
     }
     // Secrets stay out of the app's log.
     for (const auto& e : fs::recursive_directory_iterator(dir / "app"))
-        if (e.is_regular_file() && e.path().string().find("log") != std::string::npos)
+        if (e.is_regular_file() && e.path().string().find("log") != std::string::npos) {
             EXPECT_EQ(ReadFile(e.path()).find(code), std::string::npos) << e.path();
+        }
 
     AppProcess app(dir / "app", Env(*server));
     ASSERT_TRUE(WaitForScene(app, "HomePage")) << "a stored session opens the home page directly";

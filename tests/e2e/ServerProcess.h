@@ -3,10 +3,8 @@
 // build's publish tree, or `content` when given; its request log goes to `logFile` when given; `extraArgs`
 // go to the server as they are (for example the API's --dev and --db).
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,13 +14,15 @@
 #include <thread>
 #include <vector>
 
+#include "LoopbackPorts.h"
+
 extern char** environ;
 
 class ServerProcess {
   public:
     explicit ServerProcess(std::filesystem::path content = {}, std::filesystem::path logFile = {},
                            std::vector<std::string> extraArgs = {})
-        : _port(FreePort()),
+        : _port(test::FreeLoopbackPort()),
           _content(std::move(content)),
           _log(std::move(logFile)),
           _extra(std::move(extraArgs)) {
@@ -67,27 +67,7 @@ class ServerProcess {
     }
 
   private:
-    static int FreePort() {
-        int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        socklen_t len = sizeof addr;
-        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-        close(fd);
-        return ntohs(addr.sin_port);
-    }
-    bool Accepts() const {
-        int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = htons(static_cast<uint16_t>(_port));
-        bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-        close(fd);
-        return ok;
-    }
+    bool Accepts() const { return test::LoopbackAccepts(_port); }
 
     int _port;
     std::filesystem::path _content, _log;

@@ -2,10 +2,8 @@
 // certificate is verified, HTTP/2 is used when the server offers it, and the package downloader works
 // over it as over plain HTTP.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +18,7 @@
 #include <random>
 #include <thread>
 
+#include "LoopbackPorts.h"
 #include "platform/packages/ContentHash.h"
 #include "platform/packages/PackageSystem.h"
 #include "platform/packages/ResourceDownloader.h"
@@ -32,29 +31,6 @@ using namespace platform;
 namespace fs = std::filesystem;
 
 namespace {
-
-int FreePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
-
-bool Accepts(int port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    ::close(fd);
-    return ok;
-}
 
 class FolderRemote : public IRemoteServices {
   public:
@@ -91,7 +67,7 @@ class HttpMultiTlsTest : public ::testing::Test {
             archive.sha256 = ContentHash::Sha256Hex(bytes);
             _files.push_back(archive);
         }
-        _port = FreePort();
+        _port = test::FreeLoopbackPort();
         std::string exe = "nghttpd", address = "--address=127.0.0.1",
                     docs = "--htdocs=" + (_dir / "htdocs").string();
         std::string port = std::to_string(_port), key = (_dir / "key.pem").string(),
@@ -105,9 +81,9 @@ class HttpMultiTlsTest : public ::testing::Test {
         int spawned = posix_spawnp(&_pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         ASSERT_EQ(spawned, 0);
-        for (int i = 0; i < 200 && !Accepts(_port); ++i)
+        for (int i = 0; i < 200 && !test::LoopbackAccepts(_port); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        ASSERT_TRUE(Accepts(_port));
+        ASSERT_TRUE(test::LoopbackAccepts(_port));
     }
     void TearDown() override {
         HttpMulti::SetCaFile({});

@@ -4,9 +4,11 @@
 // never waits for idle keep-alive connections.
 #include <arpa/inet.h>
 #include <httplib.h>
+
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include "LoopbackPorts.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -92,17 +94,7 @@ class LoopbackServer {
     }
 
     // A loopback port that nothing listens on: a connection to it is refused at once.
-    static int RefusedPort() {
-        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        socklen_t len = sizeof addr;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-        ::close(fd);
-        return ntohs(addr.sin_port);
-    }
+    static int RefusedPort() { return ::test::FreeLoopbackPort(); }
 
   private:
     void Record(const httplib::Request& req) {
