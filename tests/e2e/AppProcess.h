@@ -6,9 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/json/Json.h"
@@ -76,6 +79,25 @@ class AppProcess {
             answer += static_cast<char>(c);
         auto j = platform::Json::parse(answer, nullptr, false);
         return j.is_discarded() ? platform::Json{{"ok", false}, {"error", "no answer: " + answer}} : j;
+    }
+
+    // Ticks 0.1 s of app time at a time until `done` holds, for at most `seconds` of real time: downloads
+    // and requests take real time however fast the app's clock runs, and a loaded machine is slow.
+    bool TickUntil(const std::function<bool()>& done, double seconds = 20) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        for (;;) {
+            if (done()) return true;
+            if (std::chrono::steady_clock::now() >= end) return false;
+            Send({{"cmd", "tick"}, {"seconds", 0.1}});
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    // Until `name` is the active scene; then a few frames more, in which the update driver takes the
+    // loading panel down.
+    bool WaitForScene(const std::string& name, double seconds = 20) {
+        if (!TickUntil([&] { return Send({{"cmd", "scene"}})["active"] == name; }, seconds)) return false;
+        Send({{"cmd", "tick"}, {"frames", 3}});
+        return true;
     }
 
     // Waits for the process to end by itself; its exit code, or -1.

@@ -37,32 +37,21 @@ class LoginFlowTest : public ::testing::Test {
         return {"TERVANE_CONTENT_URL=" + server.url(), "TERVANE_API_URL=" + server.url() + "/app"};
     }
 
-    // Ticks until the active scene is `name`; downloads and requests take real time.
-    static bool WaitForScene(AppProcess& app, const std::string& name, int seconds = 20) {
-        for (int i = 0; i < seconds * 10; ++i) {
-            if (app.Send({{"cmd", "scene"}})["active"] == name) {
-                app.Send({{"cmd", "tick"}, {"frames", 3}});  // the loading panel goes down after the scene
-                return true;
-            }
-            app.Send({{"cmd", "tick"}, {"seconds", 0.1}});
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
     // Ticks until a toast containing `fragment` was shown; all toasts seen, joined, when none was.
-    static std::string WaitForToast(AppProcess& app, const std::string& fragment, int seconds = 8) {
-        std::string seen;
-        for (int i = 0; i < seconds * 10; ++i) {
-            Json answer = app.Send({{"cmd", "toasts"}});
-            for (const auto& t : answer["toasts"]) {
-                std::string text = t.get<std::string>();
-                if (text.find(fragment) != std::string::npos) return text;
-                seen += text + " | ";
-            }
-            app.Send({{"cmd", "tick"}, {"seconds", 0.1}});
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return "none of: " + seen;
+    static std::string WaitForToast(AppProcess& app, const std::string& fragment, double seconds = 8) {
+        std::string seen, found;
+        app.TickUntil(
+            [&] {
+                Json answer = app.Send({{"cmd", "toasts"}});
+                for (const auto& t : answer["toasts"]) {
+                    std::string text = t.get<std::string>();
+                    if (text.find(fragment) != std::string::npos) found = text;
+                    seen += text + " | ";
+                }
+                return !found.empty();
+            },
+            seconds);
+        return found.empty() ? "none of: " + seen : found;
     }
     static bool Active(AppProcess& app, const std::string& component, const std::string& field) {
         return app.Send({{"cmd", "get"}, {"component", component}, {"field", field}})["value"]["active"] ==
@@ -103,7 +92,7 @@ TEST_F(LoginFlowTest, ACodeLoginOpensTheHomePageAndTheSessionOutlivesARestart) {
     {
         AppProcess app(dir / "app", Env(*server));
         ASSERT_TRUE(app.Started());
-        ASSERT_TRUE(WaitForScene(app, "LoginRegister"));
+        ASSERT_TRUE(app.WaitForScene("LoginRegister"));
         EXPECT_TRUE(Active(app, "LoginControl", "Statement")) << "the first-use notice shows on first start";
         Shot(app, "login-notice");
         ASSERT_EQ(Click(app, "Canvas/LoginStatement/ButtonYes")["ok"], true);
@@ -118,20 +107,14 @@ TEST_F(LoginFlowTest, ACodeLoginOpensTheHomePageAndTheSessionOutlivesARestart) {
                             {"text", kPhone}})["ok"],
                   true);
         ASSERT_EQ(Click(app, "Canvas/LoginRegister/ValidatePanel/ButtonCode")["ok"], true);
-        for (int i = 0; i < 50 && (code = DevCode(*server, kPhone)).empty(); ++i) {
-            app.Send({{"cmd", "tick"}, {"seconds", 0.1}});
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        app.TickUntil([&] { return !(code = DevCode(*server, kPhone)).empty(); }, 10);
         ASSERT_EQ(code.size(), 6u);
         // The countdown runs on the button once the server accepted the request.
-        bool counting = false;
-        for (int i = 0; i < 30 && !counting; ++i) {
-            app.Send({{"cmd", "tick"}, {"seconds", 0.1}});
+        EXPECT_TRUE(app.TickUntil([&] {
             std::string label = app.Send(
                 {{"cmd", "text"}, {"path", "Canvas/LoginRegister/ValidatePanel/ButtonCode/Label"}})["text"];
-            counting = !label.empty() && std::isdigit(static_cast<unsigned char>(label[0]));
-        }
-        EXPECT_TRUE(counting);
+            return !label.empty() && std::isdigit(static_cast<unsigned char>(label[0]));
+        }));
         EXPECT_EQ(Click(app, "Canvas/LoginRegister/ValidatePanel/ButtonCode")["ok"], false)
             << "the code button is disabled while it counts down";
 
@@ -150,7 +133,7 @@ TEST_F(LoginFlowTest, ACodeLoginOpensTheHomePageAndTheSessionOutlivesARestart) {
                   {"text", code},
                   {"replace", true}});
         ASSERT_EQ(Click(app, "Canvas/LoginRegister/ValidatePanel/ButtonLogin")["ok"], true);
-        ASSERT_TRUE(WaitForScene(app, "HomePage"));
+        ASSERT_TRUE(app.WaitForScene("HomePage"));
         EXPECT_EQ(app.Send({{"cmd", "text"}, {"path", "Canvas/Phone"}})["text"], kPhone);
         Json state = app.Send({{"cmd", "state"}})["state"];
         EXPECT_EQ(state["IsLogin"], true) << state.dump();
@@ -164,7 +147,7 @@ TEST_F(LoginFlowTest, ACodeLoginOpensTheHomePageAndTheSessionOutlivesARestart) {
         }
 
     AppProcess app(dir / "app", Env(*server));
-    ASSERT_TRUE(WaitForScene(app, "HomePage")) << "a stored session opens the home page directly";
+    ASSERT_TRUE(app.WaitForScene("HomePage")) << "a stored session opens the home page directly";
     EXPECT_EQ(app.Send({{"cmd", "text"}, {"path", "Canvas/Phone"}})["text"], kPhone);
 }
 
@@ -172,38 +155,30 @@ TEST_F(LoginFlowTest, ASessionTheServerNoLongerKnowsLeadsBackToTheLoginPage) {
     {
         auto server = StartServer("first.db");
         AppProcess app(dir / "app", Env(*server));
-        ASSERT_TRUE(WaitForScene(app, "LoginRegister"));
+        ASSERT_TRUE(app.WaitForScene("LoginRegister"));
         Click(app, "Canvas/LoginStatement/ButtonYes");
         app.Send({{"cmd", "type"}, {"path", "Canvas/LoginRegister/ValidatePanel/Phone"}, {"text", kPhone}});
         Click(app, "Canvas/LoginRegister/ValidatePanel/ButtonCode");
         std::string code;
-        for (int i = 0; i < 50 && (code = DevCode(*server, kPhone)).empty(); ++i) {
-            app.Send({{"cmd", "tick"}, {"seconds", 0.1}});
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        app.TickUntil([&] { return !(code = DevCode(*server, kPhone)).empty(); }, 10);
         ASSERT_FALSE(code.empty());
         app.Send({{"cmd", "toggle"}, {"path", "Canvas/LoginRegister/ToggleProtocolPolicy"}, {"on", true}});
         app.Send({{"cmd", "type"}, {"path", "Canvas/LoginRegister/ValidatePanel/Code"}, {"text", code}});
         Click(app, "Canvas/LoginRegister/ValidatePanel/ButtonLogin");
-        ASSERT_TRUE(WaitForScene(app, "HomePage"));
+        ASSERT_TRUE(app.WaitForScene("HomePage"));
         app.Send({{"cmd", "quit"}});
         app.Wait();
     }
     // Another database: the stored token means nothing there, as after a server-side expiry.
     auto server = StartServer("second.db");
     AppProcess app(dir / "app", Env(*server));
-    ASSERT_TRUE(WaitForScene(app, "HomePage"));
+    ASSERT_TRUE(app.WaitForScene("HomePage"));
     ASSERT_EQ(Click(app, "Canvas/ButtonVisionLabels")["ok"], true);
-    bool expired = false;
-    for (int i = 0; i < 50 && !expired; ++i) {
-        app.Send({{"cmd", "tick"}, {"seconds", 0.1}});
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        expired = Active(app, "HotUpdateCanvas", "LoginExpired");
-    }
-    ASSERT_TRUE(expired) << "code -1 opens the login-expired notice";
+    ASSERT_TRUE(app.TickUntil([&] { return Active(app, "HotUpdateCanvas", "LoginExpired"); }, 10))
+        << "code -1 opens the login-expired notice";
     Shot(app, "login-expired");
     ASSERT_EQ(Click(app, "HotUpdateCanvas/LoginExpired/Ok")["ok"], true);
-    EXPECT_TRUE(WaitForScene(app, "LoginRegister"));
+    EXPECT_TRUE(app.WaitForScene("LoginRegister"));
     EXPECT_EQ(app.Send({{"cmd", "state"}})["state"]["IsLogin"], false);
     EXPECT_FALSE(Active(app, "LoginControl", "Statement")) << "the accepted notice stays accepted";
 }
@@ -211,7 +186,7 @@ TEST_F(LoginFlowTest, ASessionTheServerNoLongerKnowsLeadsBackToTheLoginPage) {
 TEST_F(LoginFlowTest, WithTheApiServerGoneARequestShowsTheConnectionError) {
     auto server = StartServer("api.db");
     AppProcess app(dir / "app", Env(*server));
-    ASSERT_TRUE(WaitForScene(app, "LoginRegister"));
+    ASSERT_TRUE(app.WaitForScene("LoginRegister"));
     server->Stop();
     Click(app, "Canvas/LoginStatement/ButtonYes");
     app.Send({{"cmd", "type"}, {"path", "Canvas/LoginRegister/ValidatePanel/Phone"}, {"text", kPhone}});

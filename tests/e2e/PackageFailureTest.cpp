@@ -107,38 +107,20 @@ class PackageFailureTest : public ::testing::Test {
         return {"TERVANE_CONTENT_URL=" + server.url()};
     }
 
-    // Ticks until the active scene is `name` (at most `seconds` of app time); downloads take real time.
-    bool WaitForScene(AppProcess& app, const std::string& name, int seconds = 20) {
-        for (int i = 0; i < seconds * 10; ++i) {
-            if (app.Send({{"cmd", "scene"}})["active"] == name) return true;
-            app.Send({{"cmd", "tick"}, {"seconds", 0.1}});
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-
     // Ticks until the failure dialog shows; its title, or "" when it never did.
-    std::string WaitForDialog(AppProcess& app, int seconds = 20) {
-        for (int i = 0; i < seconds * 10; ++i) {
-            app.Send({{"cmd", "tick"}, {"seconds", 0.1}});
-            if (app.Send({{"cmd", "get"},
-                          {"component", "HotUpdateCanvas"},
-                          {"field", "HotUpdateMessage"}})["value"]["active"] == true)
-                return app
-                    .Send({{"cmd", "get"},
-                           {"component", "HotUpdateCanvas"},
-                           {"field", "TextHotUpdateTitle"}})["value"]["text"]
-                    .get<std::string>();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return {};
+    std::string WaitForDialog(AppProcess& app, double seconds = 20) {
+        auto field = [&](const char* name) {
+            return app.Send({{"cmd", "get"}, {"component", "HotUpdateCanvas"}, {"field", name}})["value"];
+        };
+        if (!app.TickUntil([&] { return field("HotUpdateMessage")["active"] == true; }, seconds)) return {};
+        return field("TextHotUpdateTitle")["text"].get<std::string>();
     }
 
     // A first run against the tree as published: LoginRegister v1 ends in the cache.
     void RunToLogin(const ContentServer& server) {
         AppProcess app(data, Env(server));
         ASSERT_TRUE(app.Started());
-        ASSERT_TRUE(WaitForScene(app, "LoginRegister"));
+        ASSERT_TRUE(app.WaitForScene("LoginRegister"));
         app.Send({{"cmd", "quit"}});
         ASSERT_EQ(app.Wait(), 0);
         ASSERT_TRUE(fs::is_regular_file(cache / "files" / loginArchive));
@@ -181,7 +163,7 @@ TEST_F(PackageFailureTest, ANewVersionFetchesOnlyItsNewArchive) {
     {
         AppProcess app(data, Env(server));
         ASSERT_TRUE(app.Started());
-        ASSERT_TRUE(WaitForScene(app, "LoginRegister"));
+        ASSERT_TRUE(app.WaitForScene("LoginRegister"));
         app.Send({{"cmd", "quit"}});
         EXPECT_EQ(app.Wait(), 0);
     }
@@ -251,7 +233,7 @@ TEST_F(PackageFailureTest, ADamagedArchiveFailsAndKeepsTheCachedVersion) {
     WriteText(login / "LoginRegister.version", "1");
     AppProcess app(data, Env(server));
     ASSERT_TRUE(app.Started());
-    EXPECT_TRUE(WaitForScene(app, "LoginRegister"));
+    EXPECT_TRUE(app.WaitForScene("LoginRegister"));
 }
 
 TEST_F(PackageFailureTest, AnArchiveNameLeavingTheFolderRejectsTheManifest) {
@@ -293,7 +275,7 @@ TEST_P(PackageKilledUpdateTest, TheNextRunCompletesTheUpdate) {
     }
     AppProcess app(data, Env(server));
     ASSERT_TRUE(app.Started());
-    EXPECT_TRUE(WaitForScene(app, "LoginRegister"));
+    EXPECT_TRUE(app.WaitForScene("LoginRegister"));
     EXPECT_EQ(ReadText(cache / "version.txt"), "1");
     for (const auto& e : fs::directory_iterator(cache / "files"))
         EXPECT_EQ(e.path().filename(), loginArchive) << "no partial file is left";

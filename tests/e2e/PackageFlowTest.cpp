@@ -23,19 +23,6 @@ class PackageFlowTest : public ::testing::Test {
         return {"TERVANE_CONTENT_URL=" + server.url()};
     }
 
-    // Ticks until the active scene is `name` (at most `seconds` of app time).
-    bool WaitForScene(AppProcess& app, const std::string& name, int seconds = 20) {
-        for (int i = 0; i < seconds * 10; ++i) {
-            if (app.Send({{"cmd", "scene"}})["active"] == name) {
-                // The driver takes the loading panel down on the frames after the scene is in.
-                app.Send({{"cmd", "tick"}, {"frames", 3}});
-                return true;
-            }
-            app.Send({{"cmd", "tick"}, {"seconds", 0.1}});
-        }
-        return false;
-    }
-
     std::filesystem::path dir;
 };
 
@@ -45,7 +32,7 @@ TEST_F(PackageFlowTest, FirstStartDownloadsTheLoginPageAndTheSecondDownloadsNoth
     {
         AppProcess app(dir, Env(server));
         ASSERT_TRUE(app.Started());
-        ASSERT_TRUE(WaitForScene(app, "LoginRegister"));
+        ASSERT_TRUE(app.WaitForScene("LoginRegister"));
         auto version =
             app.Send({{"cmd", "get"}, {"component", "HotUpdateCanvas"}, {"field", "TextSliderVersion"}});
         EXPECT_EQ(version["value"]["text"].get<std::string>().rfind("课程名称:登录注册\n版本信息:", 0), 0u)
@@ -58,7 +45,7 @@ TEST_F(PackageFlowTest, FirstStartDownloadsTheLoginPageAndTheSecondDownloadsNoth
         EXPECT_EQ(app.Wait(), 0);
     }
     AppProcess app(dir, Env(server));
-    ASSERT_TRUE(WaitForScene(app, "LoginRegister"));
+    ASSERT_TRUE(app.WaitForScene("LoginRegister"));
     auto progress =
         app.Send({{"cmd", "get"}, {"component", "HotUpdateCanvas"}, {"field", "TextSliderProgress"}});
     EXPECT_EQ(progress["value"]["text"], "正在解压资源中，请耐心等待！") << "nothing left to download";
@@ -69,14 +56,11 @@ TEST_F(PackageFlowTest, WithoutTheServerTheFailureDialogOffersReloadAndQuit) {
     server.Stop();
     AppProcess app(dir, Env(server));
     ASSERT_TRUE(app.Started());
-    bool shown = false;
-    for (int i = 0; i < 200 && !shown; ++i) {
-        app.Send({{"cmd", "tick"}, {"seconds", 0.1}});
-        shown = app.Send({{"cmd", "get"},
-                          {"component", "HotUpdateCanvas"},
-                          {"field", "HotUpdateMessage"}})["value"]["active"] == true;
-    }
-    ASSERT_TRUE(shown);
+    ASSERT_TRUE(app.TickUntil([&] {
+        return app.Send({{"cmd", "get"},
+                         {"component", "HotUpdateCanvas"},
+                         {"field", "HotUpdateMessage"}})["value"]["active"] == true;
+    }));
     auto title =
         app.Send({{"cmd", "get"}, {"component", "HotUpdateCanvas"}, {"field", "TextHotUpdateTitle"}});
     EXPECT_EQ(title["value"]["text"], "无法获取服务器资源");
@@ -85,7 +69,7 @@ TEST_F(PackageFlowTest, WithoutTheServerTheFailureDialogOffersReloadAndQuit) {
     // Back online, "重新加载" goes to the login page.
     server.Start();
     ASSERT_EQ(app.Send({{"cmd", "click"}, {"path", "HotUpdateCanvas/HotUpdateMessage/Ok"}})["ok"], true);
-    EXPECT_TRUE(WaitForScene(app, "LoginRegister"));
+    EXPECT_TRUE(app.WaitForScene("LoginRegister"));
 }
 
 }  // namespace
