@@ -229,6 +229,32 @@ void BM_DownloadFrameCost(benchmark::State& state) {
         }
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
+        // The next start: every cached archive is checked before it is trusted, and that must not cost a
+        // long frame either.
+        double recheckMax = 0;
+        {
+            state.PauseTiming();
+            Runtime rt;
+            PackageSystem::Initialize(
+                {dir / "data" / "persistent" / "Packages", dir / "data" / "builtin" / "Packages"});
+            ResourcePackage* package = PackageSystem::CreatePackage(kPackage);
+            std::unique_ptr<ResourceDownloader> downloader;
+            std::string error;
+            rt.scheduler().Start(StartDownload(package, folderUrl, &downloader, &error), nullptr, "recheck");
+            while (error.empty() && !(downloader && downloader->IsDone())) {
+                auto before = std::chrono::steady_clock::now();
+                rt.Step(1.0f / 60);
+                recheckMax = std::max(recheckMax, std::chrono::duration<double, std::micro>(
+                                                      std::chrono::steady_clock::now() - before)
+                                                      .count());
+            }
+            if (!error.empty()) Die(error);
+            if (downloader->TotalDownloadCount() != 0) Die("the next start downloaded again");
+            PackageSystem::DestroyAll();
+            state.ResumeTiming();
+        }
+        state.counters["recheck_max_us"] = recheckMax;
+
         std::vector<double> sorted = frames;
         std::sort(sorted.begin(), sorted.end());
         rusage usage{};

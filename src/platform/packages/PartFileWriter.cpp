@@ -23,14 +23,40 @@ std::string SyncDirectory(const std::filesystem::path& folder) {
     return error;
 }
 
+std::string CheckFile(const std::filesystem::path& path, int64_t size, const std::string& sha256Hex) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "cannot read " + path.string() + ": " + std::strerror(errno);
+    crypto_hash_sha256_state sha;
+    crypto_hash_sha256_init(&sha);
+    std::vector<unsigned char> buffer(256 * 1024);
+    int64_t total = 0;
+    std::string error;
+    for (;;) {
+        ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error = std::string("read failed: ") + std::strerror(errno);
+        if (n <= 0) break;
+        total += n;
+        if (total > size) break;
+        crypto_hash_sha256_update(&sha, buffer.data(), static_cast<size_t>(n));
+    }
+    ::close(fd);
+    if (!error.empty()) return error;
+    if (total != size) return "size differs from the manifest";
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256_final(&sha, digest);
+    return ContentHash::Hex(digest, sizeof digest) == sha256Hex ? std::string() : "sha256 mismatch";
+}
+
 }  // namespace
 
 struct PartFileWriter::Job {
-    enum class Kind { Open, Append, Commit, Discard, Sync };
+    enum class Kind { Open, Append, Commit, Discard, Sync, Verify };
     Kind kind;
     FileId id = 0;
     std::filesystem::path path;
-    std::string bytes;  // Append: the data; Commit: the expected sha256
+    int64_t size = 0;   // Verify: the size the file must have
+    std::string bytes;  // Append: the data; Commit and Verify: the expected sha256
     CommitCallback done;
 };
 
@@ -146,6 +172,18 @@ void PartFileWriter::SyncFolder(std::filesystem::path folder, CommitCallback don
     Queue(lane, std::move(job));
 }
 
+void PartFileWriter::Verify(std::filesystem::path path, int64_t size, std::string sha256Hex,
+                            CommitCallback done) {
+    auto job = std::make_unique<Job>();
+    job->kind = Job::Kind::Verify;
+    job->path = std::move(path);
+    job->size = size;
+    job->bytes = std::move(sha256Hex);
+    job->done = std::move(done);
+    size_t lane = std::hash<std::string>{}(job->path.string()) % _lanes.size();
+    Queue(lane, std::move(job));
+}
+
 void PartFileWriter::Discard(FileId id) {
     auto job = std::make_unique<Job>();
     job->kind = Job::Kind::Discard;
@@ -197,6 +235,8 @@ void PartFileWriter::Finished(CommitCallback done, std::string error) {
 void PartFileWriter::Execute(Lane& lane, Job& job) {
     auto& files = lane.files;
     if (job.kind == Job::Kind::Sync) return Finished(std::move(job.done), SyncDirectory(job.path));
+    if (job.kind == Job::Kind::Verify)
+        return Finished(std::move(job.done), CheckFile(job.path, job.size, job.bytes));
     if (job.kind == Job::Kind::Open) {
         auto file = std::make_unique<File>();
         file->part = job.path;

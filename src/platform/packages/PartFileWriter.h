@@ -1,11 +1,12 @@
 #pragma once
 // The package downloader's disk back end: a few threads that write the ".part" files of downloads, hash
 // them as they grow and, when a download ends, verify the hash, fsync and rename the file into place, so
-// none of that slow work happens on the frame loop. The folder's own fsync, which makes the renames
-// durable, is done once for a whole set (SyncFolder) before anyone relies on it. Every operation on one part
-// path runs on the same thread, strictly in the order it was queued (a retry's fresh part file never races
-// the removal of the last attempt's); files of different paths proceed in parallel. Results come back on the
-// main thread through DeliverCompletions, which the package system's poll calls.
+// none of that slow work happens on the frame loop; they also check files already in a cache. The folder's
+// own fsync, which makes the renames durable, is done once for a whole set (SyncFolder) before anyone relies
+// on it. Every operation on one part path runs on the same thread, strictly in the order it was queued (a
+// retry's fresh part file never races the removal of the last attempt's); files of different paths proceed in
+// parallel. Results come back on the main thread through DeliverCompletions, which the package system's poll
+// calls.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -46,6 +47,9 @@ class PartFileWriter {
     void SyncFolder(std::filesystem::path folder, CommitCallback done);
     // Closes and removes the part file.
     void Discard(FileId id);
+    // Checks that the file at `path` has `size` bytes and that sha256; `done` runs on the main thread. The
+    // file is left as it is either way.
+    void Verify(std::filesystem::path path, int64_t size, std::string sha256Hex, CommitCallback done);
     // Blocks until every queued operation has run; callbacks still wait for DeliverCompletions.
     void Drain();
     // Main thread: runs the callbacks of finished commits.

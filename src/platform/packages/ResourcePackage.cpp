@@ -12,6 +12,7 @@
 #include "platform/app/Log.h"
 #include "platform/packages/PackageNames.h"
 #include "platform/packages/PackageSystem.h"
+#include "platform/packages/PartFileWriter.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/time/Completion.h"
 #include "platform/web/HttpMulti.h"
@@ -266,9 +267,45 @@ Task<OperationResult> ResourcePackage::UpdatePackageManifestAsync(std::string ve
     _activeText = std::move(body);
     _saveVersion = savePackageVersion;
     _activeSaved = false;
+    co_await VerifyCachedFiles();
     if (MissingFiles().empty() && !SaveActiveManifest())
         co_return Failed(_name, "cannot save the manifest in the cache");
     co_return OperationResult{true, {}};
+}
+
+Task<void> ResourcePackage::VerifyCachedFiles() {
+    if (!_active || _mode != Mode::Host) co_return;
+    struct Pending {
+        int left = 0;
+        Completion<bool> all;
+    };
+    auto pending = std::make_shared<Pending>();
+    std::weak_ptr<bool> alive = _alive;
+    for (const auto& archive : _active->archives()) {
+        if (!PackageNames::IsValidFileName(archive.name) || _verified.count(archive.name)) continue;
+        auto path = _cacheFolder / "files" / archive.name;
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec)) continue;
+        ++pending->left;
+        PartFileWriter::Shared().Verify(
+            path, archive.size, archive.sha256,
+            [this, alive, pending, name = archive.name, path](bool ok, const std::string& why) {
+                // A package gone meanwhile leaves its flow suspended; that flow is being stopped too.
+                if (alive.expired()) return;
+                if (ok) {
+                    _verified.insert(name);
+                } else {
+                    Log::Warning("package " + _name + ": removing damaged cache file " + name + " (" + why +
+                                 ")");
+                    std::error_code removeError;
+                    std::filesystem::remove(path, removeError);
+                }
+                if (--pending->left == 0) pending->all.Complete(true);
+            });
+    }
+    if (pending->left == 0) co_return;
+    Completion<bool> all = pending->all;
+    co_await all;
 }
 
 bool ResourcePackage::IsCached(const PackageArchive& archive) {

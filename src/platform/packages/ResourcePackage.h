@@ -63,6 +63,9 @@ class ResourcePackage {
     enum class Mode { None, Host, Offline };
     Task<OperationResult> FetchText(std::string fileName, int timeoutSeconds, std::string* body);
     bool IsCached(const PackageArchive& archive);
+    // Checks the active manifest's cached archives that this run has not checked yet on the writer's
+    // threads, so that a large package costs no long frame; damaged ones are removed.
+    Task<void> VerifyCachedFiles();
     bool IsBuildin(const PackageArchive& archive) const;
     std::vector<PackageArchive> MissingFiles();
     bool SaveActiveManifest();

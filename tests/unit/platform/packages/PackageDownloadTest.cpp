@@ -352,6 +352,30 @@ TEST_F(PackageDownloadTest, AStrayPartOrAMissingFileIsNotTrustedAndTheOldVersion
     EXPECT_FALSE(std::filesystem::exists(Files("Home") / "stale.bundle")) << "pruned once version 2 is saved";
 }
 
+TEST_F(PackageDownloadTest, ACachedFileDamagedOnDiskIsFoundAtTheNextStartAndFetchedAgain) {
+    RemoteFile kept = MakeFile("kept archive"), hurt = MakeFile(std::string(300000, 'h'));
+    Publish("/a", "Home", "1", {kept, hurt});
+    ResourcePackage* p = Prepare("Home");
+    auto first = p->CreateResourceDownloader(2, 0, 10);
+    first->BeginDownload();
+    ASSERT_TRUE(Run(first->Wait())->ok);
+
+    // One flipped byte, the size unchanged: as a power loss or a failing disk might leave it.
+    std::string bytes = ReadFile(Files("Home") / hurt.name);
+    bytes[bytes.size() / 2] ^= 1;
+    WriteFile(Files("Home") / hurt.name, bytes);
+    PackageSystem::DestroyAll();
+    PackageSystem::Initialize({_dir / "cache", _dir / "builtin"});
+    p = Prepare("Home");
+    EXPECT_FALSE(std::filesystem::exists(Files("Home") / hurt.name)) << "removed once the check found it";
+    auto again = p->CreateResourceDownloader(2, 0, 10);
+    EXPECT_EQ(again->TotalDownloadCount(), 1);
+    again->BeginDownload();
+    ASSERT_TRUE(Run(again->Wait())->ok);
+    EXPECT_EQ(ReadFile(Files("Home") / hurt.name), hurt.bytes);
+    EXPECT_EQ(_server.RequestCount("/a/" + kept.name), 1) << "the sound file is not fetched again";
+}
+
 TEST_F(PackageDownloadTest, VersionAndManifestFailuresComeBackAsResults) {
     ResourcePackage* p = PackageSystem::CreatePackage("Home");
     HostPlayModeParameters params;
