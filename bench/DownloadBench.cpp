@@ -181,16 +181,33 @@ fs::path BenchFolder(const char* what) {
            ("tervane-download-bench-" + std::string(what) + "-" + std::to_string(::getpid()));
 }
 
-// Arguments: archive count, archive size in KiB.
+// A published package of the benchmark's shape (arguments: archive count, archive size in KiB), served from
+// loopback.
+struct Served {
+    fs::path dir;
+    std::vector<std::string> names;
+    int64_t totalBytes = 0;
+    std::unique_ptr<ContentServer> server;
+    std::string folderUrl;
+};
+
+Served Serve(const benchmark::State& state, const char* what) {
+    Served served;
+    served.dir = BenchFolder(what);
+    fs::remove_all(served.dir);
+    served.totalBytes = Publish(served.dir / "publish", static_cast<int>(state.range(0)),
+                                static_cast<size_t>(state.range(1)) * 1024, &served.names);
+    served.server = std::make_unique<ContentServer>(served.dir / "publish");
+    served.folderUrl = served.server->Url() + "/" + kPackageFolder;
+    return served;
+}
+
 void BM_DownloadFrameCost(benchmark::State& state) {
     if (sodium_init() < 0) Die("libsodium did not start");
-    fs::path dir = BenchFolder("app");
-    fs::remove_all(dir);
-    std::vector<std::string> names;
-    int64_t totalBytes = Publish(dir / "publish", static_cast<int>(state.range(0)),
-                                 static_cast<size_t>(state.range(1)) * 1024, &names);
-    ContentServer server(dir / "publish");
-    std::string folderUrl = server.Url() + "/" + kPackageFolder;
+    Served served = Serve(state, "app");
+    const fs::path& dir = served.dir;
+    const std::string& folderUrl = served.folderUrl;
+    int64_t totalBytes = served.totalBytes;
 
     for (auto _ : state) {
         state.PauseTiming();
@@ -281,13 +298,11 @@ void BM_DownloadFrameCost(benchmark::State& state) {
 // The same files fetched by the curl command-line tool, 10 at a time over reused connections, from the same
 // kind of server: the yardstick for the downloader's own overhead.
 void BM_DownloadCurlParallel(benchmark::State& state) {
-    fs::path dir = BenchFolder("curl");
-    fs::remove_all(dir);
-    std::vector<std::string> names;
-    int64_t totalBytes = Publish(dir / "publish", static_cast<int>(state.range(0)),
-                                 static_cast<size_t>(state.range(1)) * 1024, &names);
-    ContentServer server(dir / "publish");
-    std::string folderUrl = server.Url() + "/" + kPackageFolder;
+    Served served = Serve(state, "curl");
+    const fs::path& dir = served.dir;
+    const std::string& folderUrl = served.folderUrl;
+    const std::vector<std::string>& names = served.names;
+    int64_t totalBytes = served.totalBytes;
     fs::path config = dir / "curl.conf";
     {
         std::ofstream out(config);
