@@ -122,7 +122,7 @@ void PackageSystem::UnregisterDownloader(ResourceDownloader* downloader) {
 void PackageSystem::Poll() {
     auto& s = State();
     if (s.http) s.http->Poll();
-    PartFileWriter::Shared().DeliverCompletions();
+    if (auto* writer = PartFileWriter::SharedIfStarted()) writer->DeliverCompletions();
     auto downloaders = s.downloaders;  // a tick may finish (and unregister) a downloader
     for (auto* d : downloaders)
         if (std::find(s.downloaders.begin(), s.downloaders.end(), d) != s.downloaders.end()) d->Tick();

@@ -23,31 +23,6 @@ std::string SyncDirectory(const std::filesystem::path& folder) {
     return error;
 }
 
-std::string CheckFile(const std::filesystem::path& path, int64_t size, const std::string& sha256Hex) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return "cannot read " + path.string() + ": " + std::strerror(errno);
-    crypto_hash_sha256_state sha;
-    crypto_hash_sha256_init(&sha);
-    std::vector<unsigned char> buffer(256 * 1024);
-    int64_t total = 0;
-    std::string error;
-    for (;;) {
-        ssize_t n = ::read(fd, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) error = std::string("read failed: ") + std::strerror(errno);
-        if (n <= 0) break;
-        total += n;
-        if (total > size) break;
-        crypto_hash_sha256_update(&sha, buffer.data(), static_cast<size_t>(n));
-    }
-    ::close(fd);
-    if (!error.empty()) return error;
-    if (total != size) return "size differs from the manifest";
-    unsigned char digest[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256_final(&sha, digest);
-    return ContentHash::Hex(digest, sizeof digest) == sha256Hex ? std::string() : "sha256 mismatch";
-}
-
 }  // namespace
 
 struct PartFileWriter::Job {
@@ -79,9 +54,18 @@ struct PartFileWriter::Lane {
     std::thread thread;
 };
 
+namespace {
+PartFileWriter* g_started = nullptr;  // main thread only
+}  // namespace
+
 PartFileWriter& PartFileWriter::Shared() {
     static PartFileWriter writer;
+    g_started = &writer;
     return writer;
+}
+
+PartFileWriter* PartFileWriter::SharedIfStarted() {
+    return g_started;
 }
 
 PartFileWriter::PartFileWriter(int threads) {
@@ -236,7 +220,7 @@ void PartFileWriter::Execute(Lane& lane, Job& job) {
     auto& files = lane.files;
     if (job.kind == Job::Kind::Sync) return Finished(std::move(job.done), SyncDirectory(job.path));
     if (job.kind == Job::Kind::Verify)
-        return Finished(std::move(job.done), CheckFile(job.path, job.size, job.bytes));
+        return Finished(std::move(job.done), ContentHash::CheckFile(job.path, job.size, job.bytes));
     if (job.kind == Job::Kind::Open) {
         auto file = std::make_unique<File>();
         file->part = job.path;

@@ -28,6 +28,8 @@ class PartFileWriter {
     using CommitCallback = std::function<void(bool, const std::string&)>;
 
     static PartFileWriter& Shared();
+    // The shared writer if anything has used it yet, else null: polling needs no threads of its own.
+    static PartFileWriter* SharedIfStarted();
 
     // Each file's fsync waits on the disk, not the processor, so many run at once: as many lanes as the
     // downloader's parallel transfers and more keep the syncs from trailing the network.

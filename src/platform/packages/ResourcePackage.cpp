@@ -1,7 +1,6 @@
 #include "platform/packages/ResourcePackage.h"
 
 #include <fcntl.h>
-#include <sodium.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -10,6 +9,7 @@
 #include <system_error>
 
 #include "platform/app/Log.h"
+#include "platform/packages/ContentHash.h"
 #include "platform/packages/PackageNames.h"
 #include "platform/packages/PackageSystem.h"
 #include "platform/packages/PartFileWriter.h"
@@ -77,33 +77,6 @@ bool WriteFileAtomically(const std::filesystem::path& path, const std::string& t
         ::close(dir);
     }
     return true;
-}
-
-bool FileHasHash(const std::filesystem::path& path, int64_t size, const std::string& sha256) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return false;
-    auto actual = std::filesystem::file_size(path, ec);
-    if (ec || static_cast<int64_t>(actual) != size) return false;
-    if (sodium_init() < 0) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    crypto_hash_sha256_state state;
-    crypto_hash_sha256_init(&state);
-    char buffer[64 * 1024];
-    while (in) {
-        in.read(buffer, sizeof buffer);
-        auto n = in.gcount();
-        if (n > 0) crypto_hash_sha256_update(&state, reinterpret_cast<unsigned char*>(buffer), n);
-    }
-    unsigned char digest[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256_final(&state, digest);
-    static const char* digits = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char b : digest) {
-        hex.push_back(digits[b >> 4]);
-        hex.push_back(digits[b & 15]);
-    }
-    return hex == sha256;
 }
 
 std::string Trim(std::string text) {
@@ -316,7 +289,8 @@ bool ResourcePackage::IsCached(const PackageArchive& archive) {
         if (std::filesystem::is_regular_file(path, ec)) return true;
         _verified.erase(archive.name);
     }
-    if (!FileHasHash(path, archive.size, archive.sha256)) {
+    if (!std::filesystem::is_regular_file(path, ec) ||
+        !ContentHash::CheckFile(path, archive.size, archive.sha256).empty()) {
         if (std::filesystem::exists(path, ec)) {
             Log::Warning("package " + _name + ": removing damaged cache file " + archive.name);
             std::filesystem::remove(path, ec);
