@@ -141,3 +141,75 @@ TEST_F(CoroutineTest, NamedTimersFireCancelAndDieWithOwner) {
 }
 
 }  // namespace
+
+namespace {
+
+// When a repeating timer fires, in game seconds after it was set, over `seconds` of frames of 1/64 s.
+std::vector<double> FireTimes(Runtime& rt, Host* host, double first, double every, double seconds) {
+    std::vector<double> times;
+    double start = Time::time();
+    host->InvokeRepeating("spawn", first, every, [&] { times.push_back(Time::time() - start); });
+    for (int i = 0; i < static_cast<int>(seconds * 64); ++i)
+        rt.Step(1.0f / 64);
+    host->CancelInvoke("spawn");
+    return times;
+}
+
+TEST_F(CoroutineTest, RepeatingTimersKeepTheirPhaseFromTheFirstDelay) {
+    struct Case {
+        double first, every, seconds;
+        std::vector<double> expected;
+    } cases[] = {
+        {1, 4, 14, {1, 5, 9, 13}},
+        {15, 30, 80, {15, 45, 75}},
+        {60, 90, 200, {60, 150}},
+        {0, 0.5, 1.9, {1.0 / 64, 0.5, 1, 1.5}},  // a zero delay is due at the next tick
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(FireTimes(rt, host, c.first, c.every, c.seconds), c.expected)
+            << "first " << c.first << ", every " << c.every;
+}
+
+TEST_F(CoroutineTest, RepeatingTimersRunWhileTheOwnerIsInactiveAndEndWithIt) {
+    int fired = 0;
+    host->InvokeRepeating("spawn", 1, 1, [&] { ++fired; });
+    host->gameObject()->SetActive(false);
+    Frames(64 * 3);
+    EXPECT_EQ(fired, 3) << "unlike a timed sequence, a timer is not stopped by deactivation";
+    host->gameObject()->SetActive(true);
+    Destroy(host->gameObject());
+    Frames(64 * 3);
+    EXPECT_EQ(fired, 3) << "queued destruction ends the timer before its next tick";
+    EXPECT_EQ(rt.scheduler().RunningCount(), 0u);
+}
+
+TEST_F(CoroutineTest, TimerCallbacksMayCancelDestroyOrAddTimers) {
+    std::vector<std::string> log;
+    auto* other = GameObject::Create("other")->AddComponent<Host>();
+    // Both due in the same tick: the first cancels the second, then destroys its own owner at once.
+    host->InvokeRepeating("a", 1, 1, [&] {
+        log.push_back("a");
+        host->CancelInvoke("b");
+        other->Invoke("c", 0.5, [&] { log.push_back("c"); });
+        DestroyImmediate(host->gameObject());
+    });
+    host->InvokeRepeating("b", 1, 1, [&] { log.push_back("b"); });
+    Frames(64 * 3);
+    EXPECT_EQ(log, (std::vector<std::string>{"a", "c"}));
+}
+
+TEST_F(CoroutineTest, ScaledTimersStandStillWhilePausedRealTimersDoNot) {
+    int scaled = 0, real = 0;
+    host->InvokeRepeating("scaled", 1, 1, [&] { ++scaled; });
+    host->InvokeRepeating(
+        "real", 1, 1, [&] { ++real; }, TimeKind::Real);
+    Time::SetTimeScale(0);
+    Frames(64 * 2);
+    Time::SetTimeScale(1);
+    EXPECT_EQ(scaled, 0);
+    EXPECT_EQ(real, 2);
+    Frames(64);
+    EXPECT_EQ(scaled, 1);
+}
+
+}  // namespace
