@@ -178,8 +178,9 @@ class LoginSceneTest : public ::testing::Test {
 
     // Loads the page from its scene file, as a package would, and starts its components.
     void LoadScene() {
-        auto file = std::filesystem::path(__FILE__).parent_path() /
-                    "../../../content/packages/LoginRegister/Assets/HotUpdateResources/Tervane/"
+        // Not from __FILE__: ccache's base_dir turns it into a path relative to the build folder.
+        auto file = std::filesystem::path(TERVANE_SOURCE_DIR) /
+                    "content/packages/LoginRegister/Assets/HotUpdateResources/Tervane/"
                     "LoginRegister.scene.json";
         std::ifstream in(file, std::ios::binary);
         ASSERT_TRUE(in) << file;
