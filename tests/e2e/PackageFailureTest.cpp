@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "CaseNames.h"
 #include "e2e/AppProcess.h"
 #include "e2e/ServerProcess.h"
 #include "platform/packages/ContentHash.h"
@@ -283,6 +284,7 @@ TEST_P(PackageKilledUpdateTest, TheNextRunCompletesTheUpdate) {
 
 INSTANTIATE_TEST_SUITE_P(PackageFailureKillPoints, PackageKilledUpdateTest,
                          ::testing::Values("LoginRegister.version", "LoginRegister_1.manifest.json",
-                                           "archive"));
+                                           "archive"),
+                         ::test::ByText());
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "CaseNames.h"
+
 namespace platform {
 namespace {
 
@@ -126,6 +128,10 @@ struct UnEscapeCase {
     std::string expected;
 };
 
+void PrintTo(const UnEscapeCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(c.escaped) << " -> " << ::testing::PrintToString(c.expected);
+}
+
 class UnEscapeUrlTest : public ::testing::TestWithParam<UnEscapeCase> {};
 
 TEST_P(UnEscapeUrlTest, Decodes) {
@@ -146,7 +152,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, UnEscapeUrlTest,
                                                         "b"},
                                            UnEscapeCase{"%C0%AF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
                                            UnEscapeCase{"%ED%A0%80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-                                           UnEscapeCase{"%E4%BD", "\xEF\xBF\xBD\xEF\xBF\xBD"}));
+                                           UnEscapeCase{"%E4%BD", "\xEF\xBF\xBD\xEF\xBF\xBD"}),
+                         [](const auto& info) { return ::test::CaseName(info.param.escaped); });
 
 TEST(ApplicationRandomTest, IntRangeStaysInBoundsAndReachesBothEnds) {
     Application::SeedRandom(12345);
@@ -218,6 +225,10 @@ struct FoldersCase {
     fs::path persistent;
     fs::path config;
 };
+
+void PrintTo(const FoldersCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ResolveFoldersTest : public ::testing::TestWithParam<FoldersCase> {
   protected:

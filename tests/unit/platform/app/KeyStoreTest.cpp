@@ -59,6 +59,10 @@ struct UnusableCase {
     std::function<void(const fs::path&)> make;
 };
 
+void PrintTo(const UnusableCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class KeyStoreUnusableTest : public KeyStoreTest, public ::testing::WithParamInterface<UnusableCase> {};
 
 TEST_P(KeyStoreUnusableTest, GivesNoKeyAndLeavesTheFileAlone) {

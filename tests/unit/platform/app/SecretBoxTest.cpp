@@ -6,6 +6,8 @@
 #include <functional>
 #include <vector>
 
+#include "CaseNames.h"
+
 namespace platform {
 namespace {
 
@@ -38,19 +40,31 @@ std::string Encode(const Bytes& bytes) {
     return std::string(SecretBox::kPrefix) + encoded;
 }
 
-class SecretBoxRoundTripTest : public ::testing::TestWithParam<std::string> {};
+struct RoundTripCase {
+    const char* name;
+    std::string text;
+};
+
+void PrintTo(const RoundTripCase& c, std::ostream* os) {
+    *os << c.name << " (" << c.text.size() << " bytes)";
+}
+
+class SecretBoxRoundTripTest : public ::testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(SecretBoxRoundTripTest, OpensWhatWasSealed) {
     const auto key = MakeKey(1);
-    const std::string sealed = SecretBox::Seal(key, GetParam());
+    const std::string sealed = SecretBox::Seal(key, GetParam().text);
     EXPECT_TRUE(SecretBox::IsSealed(sealed));
-    EXPECT_EQ(SecretBox::Open(key, sealed), GetParam());
+    EXPECT_EQ(SecretBox::Open(key, sealed), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, SecretBoxRoundTripTest,
-                         ::testing::Values(std::string(), std::string("session-token-0123456789"),
-                                           std::string("视力训练的登录令牌"), std::string("a\0b\xff\x01", 5),
-                                           std::string(100000, 'q')));
+                         ::testing::Values(RoundTripCase{"Empty", std::string()},
+                                           RoundTripCase{"Token", "session-token-0123456789"},
+                                           RoundTripCase{"Chinese", "视力训练的登录令牌"},
+                                           RoundTripCase{"Binary", std::string("a\0b\xff\x01", 5)},
+                                           RoundTripCase{"HundredThousandBytes", std::string(100000, 'q')}),
+                         ::test::ByName());
 
 TEST(SecretBoxTest, SealingTwiceGivesDifferentText) {
     const auto key = MakeKey(2);
@@ -75,6 +89,10 @@ struct TamperCase {
     std::function<std::string(const std::string& sealed)> tamper;
     bool wrongKey = false;
 };
+
+void PrintTo(const TamperCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SecretBoxTamperTest : public ::testing::TestWithParam<TamperCase> {};
 

@@ -203,6 +203,10 @@ struct DamageCase {
     std::function<void(const fs::path&)> damage;
 };
 
+void PrintTo(const DamageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class PrefsStoreDamageTest : public PrefsStoreTest, public ::testing::WithParamInterface<DamageCase> {};
 
 TEST_P(PrefsStoreDamageTest, DamagedFileIsMovedAsideAndAFreshStoreStarts) {
