@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/backend/headless/HeadlessBackend.h"
-#include "platform/json/Json.h"
+#include "platform/base/Json.h"
 #include "platform/runtime/Runtime.h"
 
 namespace {

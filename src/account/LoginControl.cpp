@@ -1,7 +1,7 @@
 #include "account/LoginControl.h"
 
 #include "core/tools/CommonTools.h"
-#include "platform/app/Log.h"
+#include "platform/base/Log.h"
 #include "platform/object/GameObject.h"
 #include "platform/ui/Text.h"
 

@@ -4,10 +4,10 @@
 #include "core/GameStatic.h"
 #include "core/Navigation.h"
 #include "core/ResourceStatic.h"
-#include "platform/app/Log.h"
 #include "platform/app/SecureStore.h"
-#include "platform/json/JsonUtility.h"
+#include "platform/base/Log.h"
 #include "platform/prefs/PlayerPrefs.h"
+#include "platform/reflect/JsonUtility.h"
 #include "scenes/MainDataManager.h"
 
 using platform::Json;

@@ -7,7 +7,7 @@
 #include "net/ForGetPasswordPlugin.h"
 #include "net/HTTPWebRequest.h"
 #include "net/SendCodePlugin.h"
-#include "platform/json/JsonUtility.h"
+#include "platform/reflect/JsonUtility.h"
 
 using platform::Ref;
 

@@ -4,7 +4,7 @@
 
 #include "core/HttpsConfig.h"
 #include "net/HTTPWebRequest.h"
-#include "platform/app/Log.h"
+#include "platform/base/Log.h"
 #include "platform/object/GameObject.h"
 #include "platform/text/Utf16.h"
 #include "platform/ui/RectTransform.h"

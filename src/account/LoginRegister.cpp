@@ -10,7 +10,7 @@
 #include "net/HTTPWebRequest.h"
 #include "net/RegistrLoginPlugin.h"
 #include "net/SendCodePlugin.h"
-#include "platform/json/JsonUtility.h"
+#include "platform/reflect/JsonUtility.h"
 
 using platform::Ref;
 

@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "platform/app/Application.h"
-#include "platform/app/Log.h"
-#include "platform/json/Json.h"
+#include "platform/base/Json.h"
+#include "platform/base/Log.h"
 
 namespace {
 

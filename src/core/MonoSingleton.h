@@ -1,8 +1,8 @@
 #pragma once
 // Base of the scene components reached through a static `Instance` (test it with `if (T::Instance)`): per
 // scene by default, or surviving scene loads with Persistent = true, where a later copy removes itself.
+#include "platform/base/Ref.h"
 #include "platform/object/Component.h"
-#include "platform/object/Ref.h"
 #include "platform/runtime/Runtime.h"
 
 template <class T, bool Persistent = false>

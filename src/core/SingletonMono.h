@@ -1,7 +1,7 @@
 #pragma once
 // Finds an existing scene object of type T and remembers it until that object is destroyed; it never
 // creates one. Main thread only.
-#include "platform/object/Ref.h"
+#include "platform/base/Ref.h"
 #include "platform/runtime/Runtime.h"
 
 template <class T>

@@ -9,8 +9,8 @@
 #include "core/GameStatic.h"
 #include "core/tools/CommonTools.h"
 #include "packages/HotUpdateCanvas.h"
-#include "platform/app/Log.h"
-#include "platform/json/Json.h"
+#include "platform/base/Json.h"
+#include "platform/base/Log.h"
 #include "scenes/AssetBundleManager.h"
 
 using platform::Coroutine;

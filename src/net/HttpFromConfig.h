@@ -9,7 +9,7 @@
 
 #include "platform/assets/AssetBundle.h"
 #include "platform/assets/TextAsset.h"
-#include "platform/object/Ref.h"
+#include "platform/base/Ref.h"
 #include "platform/ui/Image.h"
 
 class HttpFromConfig {

@@ -14,7 +14,7 @@
 #include "packages/GameQueryServices.h"
 #include "packages/HotUpdateCanvas.h"
 #include "packages/RemoteServices.h"
-#include "platform/app/Log.h"
+#include "platform/base/Log.h"
 #include "platform/object/Component.h"
 
 using platform::Log;

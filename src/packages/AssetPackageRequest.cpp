@@ -3,7 +3,7 @@
 #include "core/Navigation.h"
 #include "packages/AssetPackageMgr.h"
 #include "packages/HotUpdateCanvas.h"
-#include "platform/app/Log.h"
+#include "platform/base/Log.h"
 #include "scenes/MainDataManager.h"
 
 using platform::Task;

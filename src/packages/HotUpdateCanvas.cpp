@@ -5,7 +5,7 @@
 #include "account/LoginDataManager.h"
 #include "core/device/SystemSettings.h"
 #include "core/tools/CommonTools.h"
-#include "platform/app/Log.h"
+#include "platform/base/Log.h"
 
 using platform::Log;
 using platform::Ref;

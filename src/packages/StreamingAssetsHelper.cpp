@@ -1,7 +1,7 @@
 #include "packages/StreamingAssetsHelper.h"
 
 #include "packages/GameQueryServices.h"
-#include "platform/app/Log.h"
+#include "platform/base/Log.h"
 #include "scenes/ResourcesManager.h"
 
 void StreamingAssetsHelper::Init() {

@@ -1,7 +1,7 @@
 #include "scenes/AssetBundleManager.h"
 
 #include "core/tools/CommonTools.h"
-#include "platform/app/Log.h"
+#include "platform/base/Log.h"
 
 void AssetBundleManager::AddAssetBundle(const std::string& abName,
                                         std::shared_ptr<platform::AssetBundle> assetBundle) {

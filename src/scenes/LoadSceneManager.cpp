@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "platform/app/Log.h"
+#include "platform/base/Log.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/time/Scheduler.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/ResourceStatic.h"
 #include "platform/app/Application.h"
-#include "platform/app/Log.h"
+#include "platform/base/Log.h"
 #include "scenes/ResourcesManager.h"
 
 MainDataManager::MainDataManager() {

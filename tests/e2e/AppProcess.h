@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/json/Json.h"
+#include "platform/base/Json.h"
 
 extern char** environ;
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "packages/HotUpdateCanvas.h"
-#include "platform/app/Log.h"
+#include "platform/base/Log.h"
 #include "platform/input/Input.h"
 #include "platform/scene/ComponentRegistry.h"
 

@@ -3,9 +3,9 @@
 // key brings up the progress screen's quit panel.
 #include <vector>
 
+#include "platform/base/Ref.h"
 #include "platform/object/Component.h"
 #include "platform/object/GameObject.h"
-#include "platform/object/Ref.h"
 #include "platform/scene/ComponentRegistry.h"
 
 class ObjectSetActive : public platform::Component {

@@ -1,7 +1,7 @@
 #include "core/device/SystemSettings.h"
 
 #include "core/tools/CommonTools.h"
-#include "platform/app/Log.h"
+#include "platform/base/Log.h"
 #include "platform/display/Screen.h"
 #include "platform/object/GameObject.h"
 #include "platform/scene/ComponentRegistry.h"

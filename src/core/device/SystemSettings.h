@@ -1,8 +1,8 @@
 #pragma once
 // The window-settings panel: a window of phone proportions or full screen on the display's largest mode,
 // and quitting. The panel is this component's object; it opens and closes as a toggle.
+#include "platform/base/Ref.h"
 #include "platform/object/Component.h"
-#include "platform/object/Ref.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/ui/Button.h"
 

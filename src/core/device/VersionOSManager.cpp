@@ -3,7 +3,7 @@
 #include "platform/app/Application.h"
 #include "platform/app/SystemInfo.h"
 #include "platform/display/Screen.h"
-#include "platform/json/JsonUtility.h"
+#include "platform/reflect/JsonUtility.h"
 
 VersionOSManager::VersionOSManager() {
     Init();

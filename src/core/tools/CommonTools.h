@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/app/Application.h"
-#include "platform/object/Ref.h"
+#include "platform/base/Ref.h"
 #include "platform/time/Task.h"
 
 namespace platform {

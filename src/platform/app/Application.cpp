@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/app/Log.h"
+#include "platform/base/Log.h"
 
 #ifndef TERVANE_VERSION
 #define TERVANE_VERSION "1.0.0"

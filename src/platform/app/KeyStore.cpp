@@ -10,7 +10,7 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/app/Log.h"
+#include "platform/base/Log.h"
 
 namespace platform {
 namespace {

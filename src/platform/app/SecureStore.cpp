@@ -1,8 +1,8 @@
 #include "platform/app/SecureStore.h"
 
 #include "platform/app/KeyStore.h"
-#include "platform/app/Log.h"
 #include "platform/app/SecretBox.h"
+#include "platform/base/Log.h"
 
 namespace platform {
 namespace {

@@ -10,8 +10,8 @@
 #include <new>
 #include <utility>
 
-#include "platform/app/Log.h"
 #include "platform/assets/FileStream.h"
+#include "platform/base/Log.h"
 
 namespace platform {
 namespace {

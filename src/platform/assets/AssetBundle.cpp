@@ -1,7 +1,7 @@
 #include "platform/assets/AssetBundle.h"
 
-#include "platform/app/Log.h"
 #include "platform/assets/AssetDecoder.h"
+#include "platform/base/Log.h"
 
 namespace platform {
 

@@ -5,7 +5,7 @@
 #include "platform/assets/ScriptableObject.h"
 #include "platform/assets/TemplateAsset.h"
 #include "platform/assets/TextAsset.h"
-#include "platform/json/Json.h"
+#include "platform/base/Json.h"
 
 namespace platform {
 namespace {

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/app/Log.h"
+#include "platform/base/Log.h"
 
 namespace platform {
 

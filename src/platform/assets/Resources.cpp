@@ -4,8 +4,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/app/Log.h"
 #include "platform/assets/AssetDecoder.h"
+#include "platform/base/Log.h"
 #include "platform/runtime/Runtime.h"
 
 namespace platform {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/assets/Asset.h"
-#include "platform/json/Json.h"
+#include "platform/base/Json.h"
 
 namespace platform {
 

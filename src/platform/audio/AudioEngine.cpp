@@ -8,9 +8,9 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "platform/app/Log.h"
 #include "platform/assets/TextAsset.h"
 #include "platform/audio/AudioListener.h"
+#include "platform/base/Log.h"
 
 namespace platform {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "platform/assets/TextAsset.h"
 #include "platform/audio/AudioEngine.h"
-#include "platform/math/Vector.h"
+#include "platform/base/Vector.h"
 #include "platform/object/Component.h"
 
 namespace platform {

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "platform/app/Application.h"
-#include "platform/app/Log.h"
+#include "platform/base/Log.h"
 #include "platform/display/Screen.h"
 #include "platform/input/Input.h"
 #include "platform/prefs/PlayerPrefs.h"

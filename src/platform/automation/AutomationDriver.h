@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/json/Json.h"
-#include "platform/math/Vector.h"
+#include "platform/base/Json.h"
+#include "platform/base/Vector.h"
 #include "platform/runtime/Runtime.h"
 
 namespace platform {

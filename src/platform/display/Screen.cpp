@@ -1,6 +1,6 @@
 #include "platform/display/Screen.h"
 
-#include "platform/app/Log.h"
+#include "platform/base/Log.h"
 
 namespace platform {
 

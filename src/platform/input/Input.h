@@ -4,7 +4,7 @@
 // the frame loop's poll step; "down this frame" values last until the next poll.
 #include <string>
 
-#include "platform/math/Vector.h"
+#include "platform/base/Vector.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
 #include "platform/object/Component.h"
 
-#include "platform/app/Log.h"
+#include "platform/base/Log.h"
 #include "platform/object/Lifecycle.h"
 #include "platform/object/Transform.h"
 #include "platform/scene/ComponentRegistry.h"

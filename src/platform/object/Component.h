@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/json/Json.h"
-#include "platform/object/Object.h"
-#include "platform/object/Ref.h"
+#include "platform/base/Json.h"
+#include "platform/base/Object.h"
+#include "platform/base/Ref.h"
 #include "platform/time/Scheduler.h"
 #include "platform/time/Task.h"
 

@@ -7,8 +7,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/object/Object.h"
-#include "platform/object/Ref.h"
+#include "platform/base/Object.h"
+#include "platform/base/Ref.h"
 
 namespace platform {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Position, rotation and scale of an object relative to its parent. Rotation is Euler angles in degrees;
 // world placement composes parents' z rotation and scale, which is all a 2D app needs.
-#include "platform/math/Vector.h"
+#include "platform/base/Vector.h"
 #include "platform/object/Component.h"
 
 namespace platform {

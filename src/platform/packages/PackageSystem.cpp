@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/app/Application.h"
-#include "platform/app/Log.h"
+#include "platform/base/Log.h"
 #include "platform/packages/PackageNames.h"
 #include "platform/packages/PartFileWriter.h"
 #include "platform/packages/ResourceDownloader.h"

@@ -4,7 +4,7 @@
 
 #include <system_error>
 
-#include "platform/app/Log.h"
+#include "platform/base/Log.h"
 #include "platform/packages/PackageNames.h"
 #include "platform/packages/PackageSystem.h"
 #include "platform/packages/PartFileWriter.h"

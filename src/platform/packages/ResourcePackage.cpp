@@ -8,7 +8,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "platform/app/Log.h"
+#include "platform/base/Log.h"
 #include "platform/packages/ContentHash.h"
 #include "platform/packages/PackageNames.h"
 #include "platform/packages/PackageSystem.h"

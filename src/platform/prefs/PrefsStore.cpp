@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "platform/app/Application.h"
-#include "platform/app/Log.h"
+#include "platform/base/Log.h"
 
 namespace platform {
 namespace {

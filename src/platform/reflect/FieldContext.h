@@ -7,7 +7,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "platform/json/Json.h"
+#include "platform/base/Json.h"
 
 namespace platform {
 

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "platform/assets/Asset.h"
-#include "platform/json/Json.h"
-#include "platform/math/Vector.h"
+#include "platform/base/Json.h"
+#include "platform/base/Ref.h"
+#include "platform/base/Vector.h"
 #include "platform/object/Component.h"
 #include "platform/object/GameObject.h"
-#include "platform/object/Ref.h"
 #include "platform/reflect/FieldContext.h"
 
 namespace platform {

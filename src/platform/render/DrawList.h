@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/math/Vector.h"
+#include "platform/base/Vector.h"
 
 namespace platform {
 

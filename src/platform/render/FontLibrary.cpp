@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "platform/app/Application.h"
-#include "platform/app/Log.h"
+#include "platform/base/Log.h"
 
 namespace platform {
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/math/Vector.h"
+#include "platform/base/Vector.h"
 
 namespace platform {
 

@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 
-#include "platform/app/Log.h"
+#include "platform/base/Log.h"
 
 namespace platform {
 namespace {

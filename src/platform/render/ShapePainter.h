@@ -7,7 +7,7 @@
 #include <map>
 #include <utility>
 
-#include "platform/math/Vector.h"
+#include "platform/base/Vector.h"
 #include "platform/render/DrawList.h"
 
 namespace platform {

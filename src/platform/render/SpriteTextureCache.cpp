@@ -3,8 +3,8 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
-#include "platform/app/Log.h"
 #include "platform/assets/TextAsset.h"
+#include "platform/base/Log.h"
 
 namespace platform {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/app/Log.h"
+#include "platform/base/Log.h"
 #include "platform/render/TextLayout.h"
 
 namespace platform {

@@ -6,7 +6,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/math/Vector.h"
+#include "platform/base/Vector.h"
 #include "platform/render/FontLibrary.h"
 
 struct SDL_Renderer;

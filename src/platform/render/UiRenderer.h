@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/math/Vector.h"
+#include "platform/base/Vector.h"
 #include "platform/render/DrawList.h"
 #include "platform/render/FontLibrary.h"
 #include "platform/render/ShapePainter.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/app/Log.h"
 #include "platform/assets/TemplateAsset.h"
+#include "platform/base/Log.h"
 #include "platform/object/Component.h"
 #include "platform/object/Lifecycle.h"
 #include "platform/scene/SceneLoader.h"

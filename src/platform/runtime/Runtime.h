@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/assets/Resources.h"
-#include "platform/object/Ref.h"
+#include "platform/base/Ref.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/time/Scheduler.h"
 #include "platform/time/Time.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/assets/Asset.h"
-#include "platform/json/Json.h"
+#include "platform/base/Json.h"
 #include "platform/object/GameObject.h"
 
 namespace platform {

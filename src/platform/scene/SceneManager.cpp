@@ -4,9 +4,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/app/Log.h"
 #include "platform/assets/Resources.h"
-#include "platform/json/Json.h"
+#include "platform/base/Json.h"
+#include "platform/base/Log.h"
 #include "platform/object/Lifecycle.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/scene/SceneLoader.h"

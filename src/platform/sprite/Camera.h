@@ -2,7 +2,7 @@
 // The orthographic camera of the game world: it sees `orthographicSize` world units above and below its
 // position, as wide as the screen's aspect allows. Converts between screen pixels (origin top left, y
 // down, as input reports them) and world positions (y up).
-#include "platform/math/Vector.h"
+#include "platform/base/Vector.h"
 #include "platform/object/Component.h"
 
 namespace platform {

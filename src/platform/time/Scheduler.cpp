@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/app/Log.h"
+#include "platform/base/Log.h"
 
 namespace platform {
 namespace {

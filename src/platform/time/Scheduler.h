@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/object/Object.h"
+#include "platform/base/Object.h"
 #include "platform/time/Task.h"
 #include "platform/time/Time.h"
 

@@ -2,7 +2,7 @@
 // The root of a UI tree. Its children are laid out in canvas units of one reference resolution (a
 // portrait phone, 750 x 1624, y up, origin at the lower left), and the whole canvas is scaled uniformly to
 // fit the screen and centred, so every layout keeps its proportions on any window.
-#include "platform/math/Rect.h"
+#include "platform/base/Rect.h"
 #include "platform/object/Component.h"
 
 namespace platform {

@@ -1,6 +1,6 @@
 #pragma once
 // The tints a control puts on its target image in each state; they multiply the image's own colour.
-#include "platform/math/Vector.h"
+#include "platform/base/Vector.h"
 
 namespace platform {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/app/Log.h"
+#include "platform/base/Log.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"

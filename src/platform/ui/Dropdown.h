@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/math/Vector.h"
+#include "platform/base/Vector.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UIEvent.h"

@@ -5,7 +5,7 @@
 #include <exception>
 #include <memory>
 
-#include "platform/app/Log.h"
+#include "platform/base/Log.h"
 #include "platform/display/Screen.h"
 #include "platform/input/Input.h"
 #include "platform/runtime/Runtime.h"

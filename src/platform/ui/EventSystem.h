@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/math/Rect.h"
+#include "platform/base/Rect.h"
 #include "platform/ui/PointerEventData.h"
 #include "platform/ui/PointerHandlers.h"
 #include "platform/ui/RaycastResult.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Lays its active children out in a grid of equal cells. The constraint fixes the number of columns or
 // rows (one row: FixedRowCount with a count of 1); flexible fits as many columns as the width allows.
-#include "platform/math/Vector.h"
+#include "platform/base/Vector.h"
 #include "platform/ui/LayoutGroup.h"
 
 namespace platform {

@@ -4,7 +4,7 @@
 // anchored at the top left of its parent and keeps its own pivot.
 #include <vector>
 
-#include "platform/math/Rect.h"
+#include "platform/base/Rect.h"
 #include "platform/object/Component.h"
 #include "platform/ui/RectOffset.h"
 #include "platform/ui/Text.h"

@@ -4,9 +4,9 @@
 // give the same points in canvas units (y up), which is what layouts and rect transforms use.
 #include <vector>
 
-#include "platform/math/Vector.h"
+#include "platform/base/Ref.h"
+#include "platform/base/Vector.h"
 #include "platform/object/GameObject.h"
-#include "platform/object/Ref.h"
 #include "platform/ui/RaycastResult.h"
 
 namespace platform {

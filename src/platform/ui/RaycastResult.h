@@ -1,8 +1,8 @@
 #pragma once
 // One object under a screen point that takes pointer hits, as the event system's raycast reports it.
-#include "platform/math/Vector.h"
+#include "platform/base/Ref.h"
+#include "platform/base/Vector.h"
 #include "platform/object/GameObject.h"
-#include "platform/object/Ref.h"
 
 namespace platform {
 

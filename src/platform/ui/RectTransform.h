@@ -1,6 +1,6 @@
 #pragma once
 // The transform of UI objects: anchors, pivot, anchored position and size in canvas units.
-#include "platform/math/Rect.h"
+#include "platform/base/Rect.h"
 #include "platform/object/Transform.h"
 
 namespace platform {

@@ -3,8 +3,8 @@
 // unless another is given), along the axes that are switched on. Clamped keeps the content covering the
 // viewport; elastic lets it overshoot and springs back; after a release the content glides on (inertia).
 // Switching the component off stops it at once.
-#include "platform/math/Rect.h"
-#include "platform/math/Vector.h"
+#include "platform/base/Rect.h"
+#include "platform/base/Vector.h"
 #include "platform/object/Component.h"
 #include "platform/ui/PointerHandlers.h"
 #include "platform/ui/RectTransform.h"

@@ -3,7 +3,7 @@
 // left; pressing or dragging on the slider sets the value while it is interactable.
 #include <algorithm>
 
-#include "platform/math/Vector.h"
+#include "platform/base/Vector.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/UIEvent.h"

@@ -7,7 +7,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/app/Log.h"
+#include "platform/base/Log.h"
 #include "platform/object/GameObject.h"
 #include "platform/reflect/Reflect.h"
 #include "platform/scene/ComponentRegistry.h"

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/app/Log.h"
+#include "platform/base/Log.h"
 
 namespace platform {
 

@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/app/Log.h"
 #include "platform/assets/MemoryStream.h"
 #include "platform/audio/AudioEngine.h"
+#include "platform/base/Log.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/time/Completion.h"
 #include "platform/web/HttpMulti.h"

@@ -7,8 +7,8 @@
 
 #include "core/GameStatic.h"
 #include "core/Navigation.h"
-#include "platform/app/Log.h"
 #include "platform/app/SecureStore.h"
+#include "platform/base/Log.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/runtime/Runtime.h"
 #include "scenes/MainDataManager.h"

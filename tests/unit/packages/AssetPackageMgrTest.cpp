@@ -15,7 +15,7 @@
 #include "packages/HotUpdateCanvas.h"
 #include "packages/RemoteServices.h"
 #include "platform/app/Application.h"
-#include "platform/app/Log.h"
+#include "platform/base/Log.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/runtime/Runtime.h"
 #include "unit/packages/FakePackageSystem.h"

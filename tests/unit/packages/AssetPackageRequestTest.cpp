@@ -11,7 +11,7 @@
 #include "packages/AssetPackageMgr.h"
 #include "packages/HotUpdateCanvas.h"
 #include "platform/app/Application.h"
-#include "platform/app/Log.h"
+#include "platform/base/Log.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/runtime/Runtime.h"
 #include "scenes/MainDataManager.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "packages/FileStreamDecryption.h"
-#include "platform/app/Log.h"
+#include "platform/base/Log.h"
 
 namespace fs = std::filesystem;
 

@@ -10,7 +10,7 @@
 #include "core/Navigation.h"
 #include "core/device/SystemSettings.h"
 #include "platform/app/Application.h"
-#include "platform/app/Log.h"
+#include "platform/base/Log.h"
 #include "platform/display/Screen.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/runtime/Runtime.h"

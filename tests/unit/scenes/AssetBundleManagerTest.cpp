@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "platform/app/Log.h"
 #include "platform/assets/TextAsset.h"
+#include "platform/base/Log.h"
 
 namespace fs = std::filesystem;
 using namespace platform;

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/app/Log.h"
+#include "platform/base/Log.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/ui/Image.h"
 

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "platform/app/Application.h"
-#include "platform/app/Log.h"
+#include "platform/base/Log.h"
 #include "platform/runtime/Runtime.h"
 #include "scenes/ResourcesManager.h"
 

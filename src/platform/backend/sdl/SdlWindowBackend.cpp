@@ -7,7 +7,7 @@
 #include <tuple>
 
 #include "platform/app/Application.h"
-#include "platform/app/Log.h"
+#include "platform/base/Log.h"
 #include "platform/display/Screen.h"
 #include "platform/input/Input.h"
 #include "platform/render/RendererFacts.h"

@@ -12,9 +12,9 @@
 #include <functional>
 #include <iterator>
 
-#include "platform/app/Log.h"
 #include "platform/assets/FileStream.h"
 #include "platform/assets/MemoryStream.h"
+#include "platform/base/Log.h"
 
 namespace platform {
 namespace {

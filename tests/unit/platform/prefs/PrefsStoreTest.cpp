@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "platform/app/Application.h"
-#include "platform/app/Log.h"
+#include "platform/base/Log.h"
 
 namespace platform {
 namespace {

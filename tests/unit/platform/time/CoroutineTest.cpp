@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/app/Log.h"
+#include "platform/base/Log.h"
 #include "platform/object/GameObject.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/time/Completion.h"

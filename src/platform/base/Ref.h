@@ -4,7 +4,7 @@
 #include <memory>
 #include <type_traits>
 
-#include "platform/object/Object.h"
+#include "platform/base/Object.h"
 
 namespace platform {
 

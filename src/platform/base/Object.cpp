@@ -1,4 +1,4 @@
-#include "platform/object/Object.h"
+#include "platform/base/Object.h"
 
 namespace platform {
 namespace {

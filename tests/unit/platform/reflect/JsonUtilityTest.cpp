@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/json/JsonUtility.h"
+#include "platform/reflect/JsonUtility.h"
 
 using namespace platform;
 

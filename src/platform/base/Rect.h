@@ -1,6 +1,6 @@
 #pragma once
 // An axis-aligned rectangle: x, y of its lower-left corner, width and height.
-#include "platform/math/Vector.h"
+#include "platform/base/Vector.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/app/Log.h"
+#include "platform/base/Log.h"
 
 #include <chrono>
 #include <cstdio>
