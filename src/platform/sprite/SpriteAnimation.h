@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/assets/TextAsset.h"
+#include "platform/base/Ref.h"
 #include "platform/object/Component.h"
-#include "platform/object/Ref.h"
 
 namespace platform {
 
