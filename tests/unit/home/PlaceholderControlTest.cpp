@@ -1,6 +1,6 @@
 // The placeholder scenes as published: each loads from its package's stored archive (templates from the
 // built-in data), shows its display name, and its buttons navigate through the catalogue.
-#include "scenes/PlaceholderControl.h"
+#include "home/PlaceholderControl.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "scenes/PlaceholderControl.h"
+#include "home/PlaceholderControl.h"
 
 #include "account/LoginDataManager.h"
 #include "core/GameStatic.h"
