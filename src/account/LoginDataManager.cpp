@@ -8,7 +8,6 @@
 #include "platform/base/Log.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/reflect/JsonUtility.h"
-#include "scenes/MainDataManager.h"
 
 using platform::Json;
 using platform::JsonUtility;
@@ -115,6 +114,5 @@ bool LoginDataManager::Store(const MyUserInfoGameStatic& record) {
 }
 
 void LoginDataManager::MoveTo(const std::string& scene) {
-    if (Navigation::HasNavigator())
-        Navigation::Navigate(scene, MainDataManager::GetInstance().GetScenePath(scene));
+    Navigation::Navigate(scene);
 }

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "app/AppWiring.h"
 #include "core/GameStatic.h"
 #include "core/tools/CommonTools.h"
 #include "platform/app/Application.h"
@@ -133,6 +134,7 @@ int main(int argc, char** argv) {
     PrefsStore store(folders.persistent / "prefs.db");
     PlayerPrefs::SetStore(&store);
     SecureStore::SetKeyFile(folders.config / "session.key");
+    AppWiring::Connect();
 
     int rc = 0;
     {

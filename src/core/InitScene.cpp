@@ -1,15 +1,24 @@
 #include "core/InitScene.h"
 
-#include "account/LoginDataManager.h"
 #include "core/GameStatic.h"
 #include "core/Navigation.h"
 #include "platform/app/SystemSettings.h"
 #include "platform/object/GameObject.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/time/Time.h"
-#include "scenes/MainDataManager.h"
 
 using namespace platform;
+
+namespace {
+InitScene::SessionRestore& CurrentSessionRestore() {
+    static InitScene::SessionRestore restore;
+    return restore;
+}
+}  // namespace
+
+void InitScene::SetSessionRestore(SessionRestore restore) {
+    CurrentSessionRestore() = std::move(restore);
+}
 
 void InitScene::Awake() {
     CloseAndroidId();
@@ -55,11 +64,10 @@ void InitScene::Update() {
 }
 
 void InitScene::LoadScene() {
-    bool loggedIn = LoginDataManager::GetInstance().IsMyUserInfoGameStatic();
+    const SessionRestore& restore = CurrentSessionRestore();
+    bool loggedIn = restore && restore();
     GameStatic::MainPackageName = loggedIn ? "HomePage" : "LoginRegister";
-    if (Navigation::HasNavigator())
-        Navigation::Navigate(GameStatic::MainPackageName,
-                             MainDataManager::GetInstance().GetScenePath(GameStatic::MainPackageName));
+    Navigation::Navigate(GameStatic::MainPackageName);
 }
 
 TERVANE_COMPONENT(InitScene);

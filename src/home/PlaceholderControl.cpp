@@ -6,7 +6,6 @@
 #include "core/tools/CommonTools.h"
 #include "net/BackendUrls.h"
 #include "net/HTTPWebRequest.h"
-#include "scenes/MainDataManager.h"
 
 void PlaceholderControl::Start() {
     if (!Phone) return;
@@ -20,8 +19,7 @@ void PlaceholderControl::ButtonBackHome() {
 }
 
 void PlaceholderControl::ButtonOpen(std::string scene) {
-    if (Navigation::HasNavigator())
-        Navigation::Navigate(scene, MainDataManager::GetInstance().GetScenePath(scene));
+    Navigation::Navigate(scene);
 }
 
 void PlaceholderControl::ButtonLogout() {

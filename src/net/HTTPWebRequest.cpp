@@ -8,7 +8,6 @@
 #include "core/GameConst.h"
 #include "core/GameStatic.h"
 #include "core/tools/CommonTools.h"
-#include "packages/HotUpdateCanvas.h"
 #include "platform/base/Json.h"
 #include "platform/base/Log.h"
 #include "scenes/AssetBundleManager.h"
@@ -24,6 +23,11 @@ std::string Compose(const std::string& name, const std::string& text, long statu
     out.append(text);
     out.append(std::to_string(status));
     return out;
+}
+
+std::function<void()>& LoginExpired() {
+    static std::function<void()> open;
+    return open;
 }
 
 template <class F, class... A>
@@ -234,13 +238,17 @@ bool HTTPWebRequest::BackendData(WebRequest& download, HttpFromConfig& config) {
         std::string toast = config.Name;
         toast.append(envelope->msg);
         CommonTools::WarningTip(toast);
-        if (HotUpdateCanvas::Instance) HotUpdateCanvas::Instance->OpenLoginExpired();
+        if (const auto& open = LoginExpired()) open();
     } else {
         std::string toast = config.Name;
         toast.append("Code:").append(std::to_string(envelope->code)).append(",Msg:").append(envelope->msg);
         CommonTools::WarningTip(toast);
     }
     return true;
+}
+
+void HTTPWebRequest::SetLoginExpired(std::function<void()> open) {
+    LoginExpired() = std::move(open);
 }
 
 TERVANE_COMPONENT(HTTPWebRequest);

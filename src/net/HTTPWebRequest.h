@@ -5,6 +5,7 @@
 // kinds), then the record's callbacks fire on the frame loop. Callers test `HTTPWebRequest::Instance`
 // first; without an instance nothing is sent and nothing reported.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/MonoSingleton.h"
@@ -39,6 +40,10 @@ class HTTPWebRequest : public MonoSingleton<HTTPWebRequest, true> {
     // The envelope check of the API kinds. False when the body is no envelope (logged): the request's
     // handling ends there, with no callback and no toast.
     static bool BackendData(platform::WebRequest& download, HttpFromConfig& config);
+
+    // Opens the login-expired notice after an envelope code -1. The notice belongs to the progress screen,
+    // a layer above this one, so the app sets it at start-up; unset, only the toast shows.
+    static void SetLoginExpired(std::function<void()> open);
 
   private:
     platform::Coroutine HTTPAssetBundleGet(HttpFromConfig config);

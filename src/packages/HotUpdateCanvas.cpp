@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "account/LoginDataManager.h"
 #include "core/device/SystemSettings.h"
 #include "core/tools/CommonTools.h"
 #include "platform/base/Log.h"
@@ -18,6 +17,11 @@ void SetText(const Ref<platform::Text>& label, const std::string& text) {
 
 void SetShown(const Ref<platform::GameObject>& panel, bool shown) {
     if (panel) panel->SetActive(shown);
+}
+
+std::function<void()>& SessionEnd() {
+    static std::function<void()> end;
+    return end;
 }
 
 }  // namespace
@@ -88,7 +92,11 @@ void HotUpdateCanvas::OpenLoginExpired() {
 
 void HotUpdateCanvas::ButtonLoginExpired() {
     SetShown(LoginExpired, false);
-    LoginDataManager::GetInstance().DeleteMyUserInfoGameStatic();
+    if (const auto& end = SessionEnd()) end();
+}
+
+void HotUpdateCanvas::SetSessionEnd(std::function<void()> end) {
+    SessionEnd() = std::move(end);
 }
 
 void HotUpdateCanvas::ButtonQuit() {

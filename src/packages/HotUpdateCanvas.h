@@ -52,6 +52,9 @@ class HotUpdateCanvas : public MonoSingleton<HotUpdateCanvas, true> {
     void OpenLoginExpired();
     // Ends the session, which moves on to the login page.
     void ButtonLoginExpired();
+    // How the session ends: the session store lives in a layer above this one, so the app sets it at
+    // start-up. Unset, the notice only closes.
+    static void SetSessionEnd(std::function<void()> end);
     void ButtonQuit();
     void InitSystemSetting();
 

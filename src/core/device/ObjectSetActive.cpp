@@ -2,13 +2,23 @@
 
 #include <algorithm>
 
-#include "packages/HotUpdateCanvas.h"
 #include "platform/base/Log.h"
 #include "platform/input/Input.h"
 #include "platform/scene/ComponentRegistry.h"
 
 using platform::GameObject;
 using platform::Ref;
+
+namespace {
+ObjectSetActive::QuitPanel& CurrentQuitPanel() {
+    static ObjectSetActive::QuitPanel panel;
+    return panel;
+}
+}  // namespace
+
+void ObjectSetActive::SetQuitPanel(QuitPanel panel) {
+    CurrentQuitPanel() = std::move(panel);
+}
 
 void ObjectSetActive::OpenObject(Ref<GameObject> go) {
     if (!go) {
@@ -33,8 +43,8 @@ void ObjectSetActive::Update() {
         CloseObject(_objects.back());
         return;
     }
-    if (!HotUpdateCanvas::Instance) return;
-    Ref<GameObject> quit = HotUpdateCanvas::Instance->QuitApp;
+    const QuitPanel& panel = CurrentQuitPanel();
+    Ref<GameObject> quit = panel ? panel() : Ref<GameObject>();
     if (!quit) return;
     // Back on the quit question itself answers it with "no", as the phone's dialogs do.
     quit->SetActive(!quit->activeSelf());

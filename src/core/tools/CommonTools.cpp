@@ -18,9 +18,6 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/Text.h"
-#include "scenes/AssetBundleManager.h"
-#include "scenes/MainDataManager.h"
-#include "scenes/ResourcesManager.h"
 
 namespace {
 
@@ -31,6 +28,16 @@ constexpr size_t kToastBacklog = 200;
 std::deque<std::string>& Toasts() {
     static std::deque<std::string> toasts;
     return toasts;
+}
+
+struct Caches {
+    CommonTools::TemplateSource templates;
+    std::function<void()> release;
+};
+
+Caches& CurrentCaches() {
+    static Caches caches;
+    return caches;
 }
 
 // Digits of the whole number `q` (>= 0) with a decimal point `decimals` places from the right.
@@ -101,6 +108,10 @@ int64_t WholeSeconds(float seconds) {
 
 }  // namespace
 
+void CommonTools::SetCaches(TemplateSource templates, std::function<void()> release) {
+    CurrentCaches() = {std::move(templates), std::move(release)};
+}
+
 void CommonTools::WarningTip(const std::string& tip) {
     auto& toasts = Toasts();
     toasts.push_back(tip);
@@ -108,8 +119,9 @@ void CommonTools::WarningTip(const std::string& tip) {
         toasts.pop_front();
 
     if (!platform::Runtime::TryGet()) return;
-    auto toast =
-        ResourcesManager::GetInstance().Load<platform::TemplateAsset>(ResourceStatic::Resources::Warning);
+    const TemplateSource& templates = CurrentCaches().templates;
+    std::shared_ptr<platform::TemplateAsset> toast =
+        templates ? templates(ResourceStatic::Resources::Warning) : nullptr;
     if (!toast) {
         platform::Log::Error("提示模板缺失: " + ResourceStatic::Resources::Warning);
         return;
@@ -246,11 +258,7 @@ void CommonTools::AppQuit() {
 }
 
 void CommonTools::RelLoading() {
-    AssetBundleManager::GetInstance().UnloadAssetBundle();
-    ResourcesManager::GetInstance().ClearResourecrs();
+    if (const auto& release = CurrentCaches().release) release();
     platform::AudioListener::SetVolume(1);
-    if (Navigation::HasNavigator())
-        Navigation::Navigate(
-            ResourceStatic::SceneName::LoginRegister,
-            MainDataManager::GetInstance().GetScenePath(ResourceStatic::SceneName::LoginRegister));
+    Navigation::Navigate(ResourceStatic::SceneName::LoginRegister);
 }

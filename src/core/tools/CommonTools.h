@@ -3,6 +3,8 @@
 // number, size and time formatting, platform and version strings, dropdown filling, the global sound
 // switch, quitting, and the reload that starts over from the login page after a failed content update.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,11 +18,18 @@
 namespace platform {
 class Button;
 class Dropdown;
+class TemplateAsset;
 class Text;
 }  // namespace platform
 
 class CommonTools {
   public:
+    // The content caches live in the scenes layer above these tools; the app sets both at start-up.
+    // `templates` loads a built-in template through the built-in asset cache (the toast's); `release`
+    // empties the archive and built-in asset caches for the reload.
+    using TemplateSource = std::function<std::shared_ptr<platform::TemplateAsset>(const std::string& path)>;
+    static void SetCaches(TemplateSource templates, std::function<void()> release);
+
     // A copy of the toast template at the scene root showing `tip`, gone 0.8 s later. Toasts may overlap.
     static void WarningTip(const std::string& tip);
     // The texts toasted since the last call, oldest first (read by the automation driver).

@@ -191,7 +191,7 @@ TEST_F(UpdateDriverTest, AnEarlierSceneLoadDoesNotHideTheNextUpdatesPanel) {
 TEST_F(UpdateDriverTest, EveryNavigationGoesThroughTheDriverWhileItLives) {
     ASSERT_TRUE(Navigation::HasNavigator());
     home->holdLoad.emplace();
-    Navigation::Navigate("HomePage", PathOf("HomePage"));
+    Navigation::Navigate("HomePage");
     EXPECT_TRUE(Loaded(*home));
 
     DestroyImmediate(driver->gameObject());

@@ -1,0 +1,39 @@
+#include "app/AppWiring.h"
+
+#include "account/LoginDataManager.h"
+#include "core/InitScene.h"
+#include "core/Navigation.h"
+#include "core/device/ObjectSetActive.h"
+#include "core/tools/CommonTools.h"
+#include "net/HTTPWebRequest.h"
+#include "packages/HotUpdateCanvas.h"
+#include "platform/assets/TemplateAsset.h"
+#include "scenes/AssetBundleManager.h"
+#include "scenes/MainDataManager.h"
+#include "scenes/ResourcesManager.h"
+
+void AppWiring::Connect() {
+    // core: the navigator's scene catalogue, the boot's session store, the tools' content caches and the
+    // back key's quit panel.
+    Navigation::SetCatalogue(
+        [](const std::string& scene) { return MainDataManager::GetInstance().GetScenePath(scene); });
+    InitScene::SetSessionRestore([] { return LoginDataManager::GetInstance().IsMyUserInfoGameStatic(); });
+    CommonTools::SetCaches(
+        [](const std::string& path) {
+            return ResourcesManager::GetInstance().Load<platform::TemplateAsset>(path);
+        },
+        [] {
+            AssetBundleManager::GetInstance().UnloadAssetBundle();
+            ResourcesManager::GetInstance().ClearResourecrs();
+        });
+    ObjectSetActive::SetQuitPanel([] {
+        return HotUpdateCanvas::Instance ? HotUpdateCanvas::Instance->QuitApp
+                                         : platform::Ref<platform::GameObject>();
+    });
+    // net: the progress screen's login-expired notice.
+    HTTPWebRequest::SetLoginExpired([] {
+        if (HotUpdateCanvas::Instance) HotUpdateCanvas::Instance->OpenLoginExpired();
+    });
+    // packages: the notice's button ends the session.
+    HotUpdateCanvas::SetSessionEnd([] { LoginDataManager::GetInstance().DeleteMyUserInfoGameStatic(); });
+}
