@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Secrets.h"
-#include "Utf8.h"
+#include "platform/text/Utf8.h"
 
 namespace {
 
@@ -184,7 +184,7 @@ ApiResult AccountService::AddLeaveWordInfo(const std::optional<std::string>& tok
     auto session = Authorise(token);
     if (!session) return Expired();
     if (content.empty()) return ApiResult::Error(ApiResult::kInvalidInput, kMsgEmptyFeedback);
-    if (Utf8::Length(content) > kMaxFeedbackLength) {
+    if (platform::Utf8::Length(content) > kMaxFeedbackLength) {
         std::string msg = "反馈内容不能超过";
         msg.append(std::to_string(kMaxFeedbackLength)).append("字");
         return ApiResult::Error(ApiResult::kInvalidInput, msg);
@@ -199,7 +199,7 @@ ApiResult AccountService::UserVisionLabels(const std::optional<std::string>& tok
     auto session = Authorise(token);
     if (!session) return Expired();
     if (labels.empty()) return ApiResult::Error(ApiResult::kInvalidInput, kMsgEmptyLabels);
-    if (Utf8::Length(labels) > kMaxLabelsLength)
+    if (platform::Utf8::Length(labels) > kMaxLabelsLength)
         return ApiResult::Error(ApiResult::kInvalidInput, kMsgLabelsTooLong);
     _store.SetVisionLabels(session->userId, labels, _clock.Now());
     return ApiResult::Ok("提交成功");

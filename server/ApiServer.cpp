@@ -6,7 +6,7 @@
 #include <exception>
 
 #include "DevSmsSender.h"
-#include "Utf8.h"
+#include "platform/text/Utf8.h"
 
 namespace {
 
@@ -157,7 +157,7 @@ std::optional<ApiServer::Values> ApiServer::ReadValues(const Endpoint& endpoint,
             return std::nullopt;
         }
         std::string value = req.get_param_value(endpoint.queryField);
-        if (!Utf8::Valid(value)) {
+        if (!platform::Utf8::Valid(value)) {
             error = "参数不是有效的UTF-8文本 ";
             error.append(endpoint.queryField);
             return std::nullopt;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/base/Log.h"
+#include "platform/text/Utf8.h"
 
 #ifndef TERVANE_VERSION
 #define TERVANE_VERSION "1.0.0"
@@ -41,7 +42,6 @@ using Clock = std::function<std::chrono::system_clock::time_point()>;
 constexpr const char* kDefaultOpener = "xdg-open";
 constexpr const char* kFolderName = "tervane";
 constexpr std::array<std::string_view, 5> kAllowedSchemes = {"http", "https", "tel", "mailto", "weixin"};
-constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
 uint32_t InitialSeed() {
     try {
@@ -150,53 +150,6 @@ DataFolders Folders() {
     std::lock_guard lock(st.mutex);
     if (!st.folders) st.folders = Application::ResolveFolders(std::nullopt, ExecutableDir());
     return *st.folders;
-}
-
-// Each byte that does not begin a well-formed sequence (overlong forms, surrogates and values past U+10FFFF
-// included) becomes one U+FFFD.
-std::string ToValidUtf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    size_t i = 0;
-    while (i < bytes.size()) {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        if (lead < 0x80) {
-            out += bytes[i++];
-            continue;
-        }
-        size_t length = 0;
-        uint32_t codePoint = 0;
-        uint32_t smallest = 0;
-        if ((lead & 0xE0) == 0xC0) {
-            length = 2;
-            codePoint = lead & 0x1F;
-            smallest = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3;
-            codePoint = lead & 0x0F;
-            smallest = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4;
-            codePoint = lead & 0x07;
-            smallest = 0x10000;
-        }
-        bool valid = length != 0 && i + length <= bytes.size();
-        for (size_t k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(bytes[i + k]);
-            valid = (next & 0xC0) == 0x80;
-            codePoint = (codePoint << 6) | (next & 0x3F);
-        }
-        valid = valid && codePoint >= smallest && codePoint <= 0x10FFFF &&
-                !(codePoint >= 0xD800 && codePoint <= 0xDFFF);
-        if (valid) {
-            out.append(bytes.substr(i, length));
-            i += length;
-        } else {
-            out += kReplacementCharacter;
-            ++i;
-        }
-    }
-    return out;
 }
 
 }  // namespace
@@ -440,17 +393,17 @@ std::string Application::UnEscapeURL(std::string_view text) {
     if (text.empty()) return {};
     if (text.size() > static_cast<size_t>(INT_MAX)) {
         Log::Warning("A link too long to decode was left as it is");
-        return ToValidUtf8(text);
+        return Utf8::Sanitize(text);
     }
     int length = 0;
     char* decoded = curl_easy_unescape(nullptr, text.data(), static_cast<int>(text.size()), &length);
     if (!decoded) {
         Log::Warning("Could not decode a link");
-        return ToValidUtf8(text);
+        return Utf8::Sanitize(text);
     }
     std::string bytes(decoded, static_cast<size_t>(length));
     curl_free(decoded);
-    return ToValidUtf8(bytes);
+    return Utf8::Sanitize(bytes);
 }
 
 }  // namespace platform

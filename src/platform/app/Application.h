@@ -69,7 +69,7 @@ class Application {
     static void SeedRandom(uint32_t seed);
 
     // Decodes %XX escapes; "+" stays "+", malformed escapes are kept as written and bytes that are not
-    // UTF-8 become U+FFFD, so the result is always valid UTF-8.
+    // UTF-8 become U+FFFD by Utf8's rule, so the result is always valid UTF-8.
     static std::string UnEscapeURL(std::string_view text);
 };
 

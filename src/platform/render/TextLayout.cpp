@@ -3,26 +3,18 @@
 #include <algorithm>
 #include <iterator>
 
+#include "platform/text/Utf8.h"
+
 namespace platform {
 namespace {
 
-// Decodes one UTF-8 character at `i` (advancing it); bytes that are not UTF-8 count as one character each.
-char32_t NextChar(std::string_view s, size_t& i) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 1;
-    if (i + len > s.size()) len = 1;
-    char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1f) : len == 3 ? (c & 0x0f) : (c & 0x07);
-    for (int k = 1; k < len; ++k) {
-        unsigned char cc = static_cast<unsigned char>(s[i + k]);
-        if ((cc & 0xc0) != 0x80) {
-            len = 1;
-            cp = c;
-            break;
-        }
-        cp = (cp << 6) | (cc & 0x3f);
-    }
-    i += len;
-    return cp;
+// Decodes the character at `i` (advancing it) and gives its bytes: an ill-formed subsequence is one
+// character, drawn as U+FFFD.
+char32_t NextChar(std::string_view s, size_t& i, std::string_view& bytes) {
+    Utf8::Char c = Utf8::Decode(s, i);
+    bytes = c.valid ? s.substr(i, c.length) : Utf8::kReplacementBytes;
+    i += c.length;
+    return c.codePoint;
 }
 
 bool IsSpace(char32_t c) {
@@ -45,9 +37,8 @@ std::vector<Piece> Split(const std::vector<TextRun>& runs) {
         std::string_view s = runs[r].text;
         size_t i = 0;
         while (i < s.size()) {
-            size_t start = i;
-            char32_t c = NextChar(s, i);
-            std::string_view bytes = s.substr(start, i - start);
+            std::string_view bytes;
+            char32_t c = NextChar(s, i, bytes);
             if (c == '\r') continue;
             if (c == '\n') {
                 pieces.push_back({"", r, true, 0});
@@ -93,9 +84,9 @@ std::vector<std::string> CharsOf(std::string_view s) {
     std::vector<std::string> out;
     size_t i = 0;
     while (i < s.size()) {
-        size_t start = i;
-        NextChar(s, i);
-        out.emplace_back(s.substr(start, i - start));
+        std::string_view bytes;
+        NextChar(s, i, bytes);
+        out.emplace_back(bytes);
     }
     return out;
 }

@@ -5,6 +5,7 @@
 #include "platform/input/Input.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/text/Utf16.h"
+#include "platform/text/Utf8.h"
 #include "platform/time/Time.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/RectTransform.h"
@@ -12,23 +13,6 @@
 
 namespace platform {
 namespace {
-
-bool IsContinuation(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-// Calls fn with each code point of a (valid) UTF-8 text, as its bytes.
-template <class Fn>
-void ForEachCodePoint(std::string_view s, Fn fn) {
-    size_t i = 0;
-    while (i < s.size()) {
-        size_t j = i + 1;
-        while (j < s.size() && IsContinuation(s[j]))
-            ++j;
-        fn(s.substr(i, j - i));
-        i = j;
-    }
-}
 
 // What an e-mail address field takes: ASCII letters and digits, the signs an address may hold unquoted,
 // one "@" and no two dots in a row. `before` and `typed` are the text so far.
@@ -45,19 +29,12 @@ bool IsAddressCharacter(std::string_view cp, std::string_view before, std::strin
     return std::string_view("!#$%&'*+-/=?^_`{|}~").find(c) != std::string_view::npos;
 }
 
-size_t CodePointCount(std::string_view s) {
-    size_t n = 0;
-    for (char c : s)
-        if (!IsContinuation(c)) ++n;
-    return n;
-}
-
 }  // namespace
 
 std::string InputField::Filter(std::string_view typed, std::string_view before) const {
-    std::string clean = Utf16::ToUtf8(Utf16::FromUtf8(typed));  // no broken sequences reach the text
+    std::string clean = Utf8::Sanitize(typed);  // no broken sequences reach the text
     std::string out;
-    ForEachCodePoint(clean, [&](std::string_view cp) {
+    Utf8::ForEach(clean, [&](Utf8::Char, std::string_view cp) {
         if (cp.size() == 1 && (static_cast<unsigned char>(cp[0]) < 0x20 || cp[0] == 0x7F)) return;
         if (contentType == ContentType::IntegerNumber) {
             bool digit = cp.size() == 1 && cp[0] >= '0' && cp[0] <= '9';
@@ -107,16 +84,13 @@ void InputField::Append(std::string_view typed) {
 
 void InputField::Backspace() {
     if (text.empty()) return;
-    size_t i = text.size() - 1;
-    while (i > 0 && IsContinuation(text[i]))
-        --i;
-    text.erase(i);
+    text.erase(Utf8::LastCharStart(text));
     UpdateLabel();
     onValueChanged.Invoke(text);
 }
 
 std::string InputField::DisplayText() const {
-    if (contentType == ContentType::Password) return std::string(CodePointCount(text), '*');
+    if (contentType == ContentType::Password) return std::string(Utf8::Length(text), '*');
     return text;
 }
 

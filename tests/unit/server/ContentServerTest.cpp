@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "StaticFiles.h"
-#include "Utf8.h"
+#include "platform/text/Utf8.h"
 
 namespace fs = std::filesystem;
 
@@ -160,8 +160,8 @@ TEST(ContentServerStaticFiles, AgreementTextsArePublished) {
         ASSERT_TRUE(file) << name;
         std::ifstream in(*file, std::ios::binary);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_TRUE(Utf8::Valid(text)) << name;
-        EXPECT_GT(Utf8::Length(text), 300u) << name;
+        EXPECT_TRUE(platform::Utf8::Valid(text)) << name;
+        EXPECT_GT(platform::Utf8::Length(text), 300u) << name;
         EXPECT_EQ(StaticFiles::ContentTypeOf(*file), "text/plain; charset=utf-8");
     }
 }

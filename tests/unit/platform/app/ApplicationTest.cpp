@@ -138,22 +138,22 @@ TEST_P(UnEscapeUrlTest, Decodes) {
     EXPECT_EQ(Application::UnEscapeURL(GetParam().escaped), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, UnEscapeUrlTest,
-                         ::testing::Values(UnEscapeCase{"%E4%BD%A0%E5%A5%BD", "你好"},
-                                           UnEscapeCase{"%e4%bd%a0", "你"}, UnEscapeCase{"a+b", "a+b"},
-                                           UnEscapeCase{"a%20b%2Fc", "a b/c"}, UnEscapeCase{"", ""},
-                                           UnEscapeCase{"你好%21", "你好!"}, UnEscapeCase{"%zz%", "%zz%"},
-                                           UnEscapeCase{"100%", "100%"}, UnEscapeCase{"%4", "%4"},
-                                           UnEscapeCase{"%2", "%2"},
-                                           UnEscapeCase{"%00x", std::string("\0x", 2)},
-                                           // Bytes that are not UTF-8 become U+FFFD.
-                                           UnEscapeCase{"a%FFb",
-                                                        "a\xEF\xBF\xBD"
-                                                        "b"},
-                                           UnEscapeCase{"%C0%AF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
-                                           UnEscapeCase{"%ED%A0%80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-                                           UnEscapeCase{"%E4%BD", "\xEF\xBF\xBD\xEF\xBF\xBD"}),
-                         [](const auto& info) { return ::test::CaseName(info.param.escaped); });
+INSTANTIATE_TEST_SUITE_P(
+    Texts, UnEscapeUrlTest,
+    ::testing::Values(UnEscapeCase{"%E4%BD%A0%E5%A5%BD", "你好"}, UnEscapeCase{"%e4%bd%a0", "你"},
+                      UnEscapeCase{"a+b", "a+b"}, UnEscapeCase{"a%20b%2Fc", "a b/c"}, UnEscapeCase{"", ""},
+                      UnEscapeCase{"你好%21", "你好!"}, UnEscapeCase{"%zz%", "%zz%"},
+                      UnEscapeCase{"100%", "100%"}, UnEscapeCase{"%4", "%4"}, UnEscapeCase{"%2", "%2"},
+                      UnEscapeCase{"%00x", std::string("\0x", 2)},
+                      // Bytes that are not UTF-8 become U+FFFD, one for each
+                      // maximal ill-formed subsequence.
+                      UnEscapeCase{"a%FFb",
+                                   "a\xEF\xBF\xBD"
+                                   "b"},
+                      UnEscapeCase{"%C0%AF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+                      UnEscapeCase{"%ED%A0%80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+                      UnEscapeCase{"%E4%BD", "\xEF\xBF\xBD"}, UnEscapeCase{"%E4%BDx", "\xEF\xBF\xBDx"}),
+    [](const auto& info) { return ::test::CaseName(info.param.escaped); });
 
 TEST(ApplicationRandomTest, IntRangeStaysInBoundsAndReachesBothEnds) {
     Application::SeedRandom(12345);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/render/FontLibrary.h"
+#include "platform/text/Utf8.h"
 
 using namespace platform;
 
@@ -12,12 +13,7 @@ namespace {
 // Every character 10 pixels wide, a space 4.
 int FakeMeasure(std::string_view s) {
     int w = 0;
-    for (size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        int len = c < 0x80 ? 1 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
-        w += c == ' ' ? 4 : 10;
-        i += len;
-    }
+    Utf8::ForEach(s, [&](Utf8::Char c, std::string_view) { w += c.codePoint == ' ' ? 4 : 10; });
     return w;
 }
 
@@ -44,6 +40,13 @@ TEST(TextLayout, ExplicitBreaksAndNoWrapping) {
     EXPECT_EQ(WrapPlain("a\n\nb", 100), (std::vector<std::string>{"a", "", "b"}));
     EXPECT_EQ(WrapPlain("一二三四五六七", 0), (std::vector<std::string>{"一二三四五六七"}));
     EXPECT_TRUE(WrapPlain("", 100).empty());
+}
+
+TEST(TextLayout, IllFormedBytesAreOneReplacementCharacterEach) {
+    // A cut sequence is one character and a stray continuation byte another; both are drawn as U+FFFD.
+    EXPECT_EQ(WrapPlain("a\xE4\xB8 b\x80", 0), (std::vector<std::string>{"a\xEF\xBF\xBD b\xEF\xBF\xBD"}));
+    EXPECT_EQ(WrapPlain("\xE4\xB8\xE4\xB8\xE4\xB8", 20),
+              (std::vector<std::string>{"\xEF\xBF\xBD\xEF\xBF\xBD", "\xEF\xBF\xBD"}));
 }
 
 TEST(TextLayout, MixedScriptsAndColoursKeepTheirPositions) {
