@@ -6,6 +6,7 @@
 #include <ostream>
 #include <vector>
 
+#include "CaseNames.h"
 #include "platform/text/Utf16.h"
 
 using namespace platform;
@@ -102,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
                    {'a', R, R, R, 'b', R, 'c', R, R, 'd'},
                    false}),
-    [](const ::testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
+    test::ByName());
 
 TEST(Utf8, EveryScalarValueRoundTrips) {
     for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
