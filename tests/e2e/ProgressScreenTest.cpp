@@ -1,36 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-
+#include "LoopbackHttpServer.h"
 #include "e2e/AppProcess.h"
 
 using platform::Json;
 
 namespace {
-
-// A content server that takes connections and never answers, so the boot's own update stays in
-// progress (its time-out is a minute) while the test drives the progress screen itself.
-class SilentServer {
-  public:
-    SilentServer() {
-        _fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        listen(_fd, 16);
-        socklen_t len = sizeof addr;
-        getsockname(_fd, reinterpret_cast<sockaddr*>(&addr), &len);
-        _port = ntohs(addr.sin_port);
-    }
-    ~SilentServer() { close(_fd); }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(_port); }
-
-  private:
-    int _fd = -1;
-    int _port = 0;
-};
 
 // Opens each panel of the progress screen as the update driver and the HTTP layer would, and keeps a
 // screenshot of each (in TERVANE_SCREENSHOT_DIR when set, so a person can look at them).
@@ -67,8 +42,11 @@ class ProgressScreenTest : public ::testing::Test {
 };
 
 TEST_F(ProgressScreenTest, EveryPanelOpensThroughItsOperations) {
-    SilentServer server;
-    AppProcess app(dir, {"TERVANE_CONTENT_URL=" + server.url()});
+    // A content server that takes every request and never answers, so the boot's own update stays in
+    // progress (its time-out is a minute) while the test drives the progress screen itself.
+    ::test::LoopbackHttpServer server;
+    server.Hold(".*");
+    AppProcess app(dir, {"TERVANE_CONTENT_URL=" + server.Url()});
     ASSERT_TRUE(app.Started());
     app.Send({{"cmd", "tick"}, {"seconds", 2}});
     EXPECT_FALSE(Active(app, "HotUpdateMessage")) << "the boot's update is still waiting for the server";

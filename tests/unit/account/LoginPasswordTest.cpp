@@ -107,7 +107,7 @@ TEST_F(LoginPasswordTest, ChecksRunInOrderAndStopAtTheFirstFailure) {
 }
 
 TEST_F(LoginPasswordTest, AnAcceptedResetClosesThePanelAndKeepsTheFields) {
-    server.Answer("/app/forget_password", kOk);
+    server.Answer("/app/forget_password", 200, kOk);
     OpenForgotten();
     Fill("13800000000", "abc", "abc", "1234");
     Log::TakeRecent();
@@ -126,7 +126,7 @@ TEST_F(LoginPasswordTest, AnAcceptedResetClosesThePanelAndKeepsTheFields) {
 }
 
 TEST_F(LoginPasswordTest, AnAcceptedResetCodeLocksThePanelsOwnButton) {
-    server.Answer("/app/send_code", kOk);
+    server.Answer("/app/send_code", 200, kOk);
     OpenForgotten();
     Fill("13800000000", "", "", "");
     Log::TakeRecent();

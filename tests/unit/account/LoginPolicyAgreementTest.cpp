@@ -49,7 +49,7 @@ TEST_F(LoginPolicyAgreementTest, EveryLinkOpensItsAgreementAsReceived) {
         {"Canvas/Footer/ButtonWriteOff", "注销协议", "tulm_write_off.txt"},
     };
     for (const Case& c : cases)
-        server.Answer(kFolder + c.file, AgreementText(c.title));
+        server.Answer(kFolder + c.file, 200, AgreementText(c.title));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         Log::TakeRecent();
@@ -74,7 +74,7 @@ TEST_F(LoginPolicyAgreementTest, EveryLinkOpensItsAgreementAsReceived) {
 }
 
 TEST_F(LoginPolicyAgreementTest, AFailedDownloadLeavesTheBodyEmpty) {
-    server.Answer(kFolder + "tulm_privacy.txt", AgreementText("隐私政策"));
+    server.Answer(kFolder + "tulm_privacy.txt", 200, AgreementText("隐私政策"));
     Log::TakeRecent();
     Press("Canvas/LoginRegister/ButtonPrivacy");
     ASSERT_TRUE(StepUntilAnswered());
@@ -92,8 +92,8 @@ TEST_F(LoginPolicyAgreementTest, AFailedDownloadLeavesTheBodyEmpty) {
 }
 
 TEST_F(LoginPolicyAgreementTest, ALateAnswerDoesNotReplaceANewerText) {
-    server.Answer(kFolder + "tulm_user_agreement.txt", AgreementText("用户协议"));
-    server.Answer(kFolder + "tulm_privacy.txt", AgreementText("隐私政策"));
+    server.Answer(kFolder + "tulm_user_agreement.txt", 200, AgreementText("用户协议"));
+    server.Answer(kFolder + "tulm_privacy.txt", 200, AgreementText("隐私政策"));
     server.Hold(kFolder + "tulm_user_agreement.txt");
     Press("Canvas/LoginRegister/ButtonUserAgreement");
     ASSERT_TRUE(WaitForRequests(1));

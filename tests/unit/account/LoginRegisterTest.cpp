@@ -148,7 +148,7 @@ TEST_F(LoginRegisterTest, ButtonsCheckInOrderAndSendWhatPasses) {
 
 TEST_F(LoginRegisterTest, CodeLoginSendsTheDeviceReportAndStartsTheSession) {
     server.Answer(
-        "/app/code_register_login",
+        "/app/code_register_login", 200,
         R"({"code":200,"msg":"登录成功","data":{"token":"tok-1","uid":"7","phone":"13800000000"}})");
     Agree(true);
     Type(kForm + "ValidatePanel/Phone", "13800000000");
@@ -194,7 +194,7 @@ TEST_F(LoginRegisterTest, OnlyAnAcceptedCodeRequestLocksTheButton) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LoadScene();
-        server.Answer("/app/send_code", c.answer);
+        server.Answer("/app/send_code", 200, c.answer);
         if (c.controllerGone) DestroyImmediate(Object("LoginControl"));
         Type(kForm + "ValidatePanel/Phone", "13800000000");
         CommonTools::TakeToasts();

@@ -1,26 +1,20 @@
 #pragma once
 // The login page loaded from its scene file, with the app's HTTP client pointed at a loopback server that
-// plays the API and the content server: canned answers by path, answers held back until released, and every
-// request as it arrived. Tests press the scene's own buttons and type into its own fields.
+// plays the API and the content server. Tests press the scene's own buttons and type into its own fields.
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
-#include <mutex>
-#include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "LoopbackHttpServer.h"
+#include "StepUntil.h"
 #include "core/GameConst.h"
 #include "core/GameStatic.h"
 #include "core/HttpsConfig.h"
@@ -37,106 +31,6 @@
 #include "platform/ui/Toggle.h"
 
 namespace logintest {
-
-class ApiServer {
-  public:
-    struct Received {
-        std::string method;
-        std::string path;
-        std::string body;
-        httplib::Headers headers;
-
-        bool HasHeader(const std::string& name) const { return headers.count(name) > 0; }
-        std::string Header(const std::string& name) const {
-            auto it = headers.find(name);
-            return it == headers.end() ? std::string() : it->second;
-        }
-    };
-
-    // One server for the whole process: the app reads its hosts only once.
-    static ApiServer& Shared() {
-        static ApiServer server;
-        return server;
-    }
-
-    ApiServer() {
-        // One connection per request, so stopping never waits for an idle keep-alive connection.
-        _server.set_keep_alive_max_count(1);
-        auto handler = [this](const httplib::Request& req, httplib::Response& res) { Serve(req, res); };
-        _server.Get(".*", handler);
-        _server.Post(".*", handler);
-        _port = _server.bind_to_any_port("127.0.0.1");
-        _thread = std::thread([this] { _server.listen_after_bind(); });
-    }
-    ~ApiServer() {
-        Release();
-        _server.stop();
-        _thread.join();
-    }
-    ApiServer(const ApiServer&) = delete;
-    ApiServer& operator=(const ApiServer&) = delete;
-
-    std::string Url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(_port) + path;
-    }
-    // Answers `path` from now on; a path without an answer gets a 404.
-    void Answer(const std::string& path, std::string body, int status = 200) {
-        std::lock_guard lock(_mutex);
-        _answers[path] = {status, std::move(body)};
-    }
-    // Requests of `path` wait for Release before they are answered.
-    void Hold(const std::string& path) {
-        std::lock_guard lock(_mutex);
-        _held.insert(path);
-    }
-    void Release() {
-        {
-            std::lock_guard lock(_mutex);
-            _held.clear();
-        }
-        _wake.notify_all();
-    }
-    // Forgets the answers and the requests seen, and lets held requests go.
-    void Reset() {
-        Release();
-        std::lock_guard lock(_mutex);
-        _answers.clear();
-        _received.clear();
-    }
-    std::vector<Received> Requests() {
-        std::lock_guard lock(_mutex);
-        return _received;
-    }
-    std::vector<std::string> Paths() {
-        std::vector<std::string> out;
-        for (auto& r : Requests())
-            out.push_back(r.path);
-        return out;
-    }
-
-  private:
-    void Serve(const httplib::Request& req, httplib::Response& res) {
-        std::unique_lock lock(_mutex);
-        _received.push_back({req.method, req.path, req.body, req.headers});
-        _wake.wait(lock, [&] { return !_held.count(req.path); });
-        auto it = _answers.find(req.path);
-        if (it == _answers.end()) {
-            res.status = 404;
-            return;
-        }
-        res.status = it->second.first;
-        res.set_content(it->second.second, "application/json; charset=utf-8");
-    }
-
-    httplib::Server _server;
-    int _port = 0;
-    std::thread _thread;
-    std::mutex _mutex;
-    std::condition_variable _wake;
-    std::map<std::string, std::pair<int, std::string>> _answers;
-    std::set<std::string> _held;
-    std::vector<Received> _received;
-};
 
 class LoginSceneTest : public ::testing::Test {
   protected:
@@ -228,14 +122,7 @@ class LoginSceneTest : public ::testing::Test {
     }
 
     // Steps the frame loop until `done` holds (bounded); the server answers on its own thread meanwhile.
-    bool StepUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 4000; ++i) {
-            if (done()) return true;
-            rt.Step(1.0f / 60);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
-    }
+    bool StepUntil(const std::function<bool()>& done) { return ::test::StepUntil(rt, done); }
     bool WaitForRequests(size_t count) {
         return StepUntil([&] { return server.Requests().size() >= count; });
     }
@@ -249,7 +136,13 @@ class LoginSceneTest : public ::testing::Test {
         });
     }
 
-    ApiServer& server = ApiServer::Shared();
+    // One server for the whole process: the app reads its hosts only once.
+    static ::test::LoopbackHttpServer& SharedServer() {
+        static ::test::LoopbackHttpServer server;
+        return server;
+    }
+
+    ::test::LoopbackHttpServer& server = SharedServer();
     platform::Runtime rt{TERVANE_TEST_DATA_DIR};
     std::filesystem::path dir;
     std::vector<std::pair<std::string, std::string>> moves;

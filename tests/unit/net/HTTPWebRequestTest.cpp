@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "LoopbackHttpServer.h"
+#include "StepUntil.h"
 #include "core/GameStatic.h"
 #include "core/Navigation.h"
 #include "core/tools/CommonTools.h"
@@ -20,11 +20,10 @@
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/runtime/Runtime.h"
 #include "scenes/AssetBundleManager.h"
-#include "unit/platform/web/LoopbackServer.h"
 #include "unit/platform/web/TestMedia.h"
 
 using namespace platform;
-using platform::test::LoopbackServer;
+using ::test::LoopbackHttpServer;
 
 namespace {
 
@@ -104,13 +103,7 @@ class HTTPWebRequestTest : public ::testing::Test {
             }
             return found;
         };
-        bool done = false;
-        for (int i = 0; i < 10000 && !done; ++i) {
-            rt.Step(1.0f / 60);
-            done = seen();
-            if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_TRUE(done) << url << " was not dispatched";
+        ASSERT_TRUE(::test::StepUntil(rt, seen)) << url << " was not dispatched";
         toasts = CommonTools::TakeToasts();
     }
     bool Logged(LogLevel level, const std::string& part) const {
@@ -122,11 +115,11 @@ class HTTPWebRequestTest : public ::testing::Test {
         return HotUpdateCanvas::Instance && HotUpdateCanvas::Instance->LoginExpired->activeInHierarchy();
     }
     std::string Refused(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(LoopbackServer::RefusedPort()) + path;
+        return "http://127.0.0.1:" + std::to_string(LoopbackHttpServer::RefusedPort()) + path;
     }
 
     Runtime rt{TERVANE_TEST_DATA_DIR};
-    LoopbackServer server;
+    LoopbackHttpServer server;
     HTTPWebRequest* http = nullptr;
     std::vector<std::string> calls;
     std::vector<std::string> toasts;
@@ -224,7 +217,7 @@ TEST_F(HTTPWebRequestTest, FailuresGiveTheFailTextThenTheToast) {
 }
 
 TEST_F(HTTPWebRequestTest, AServerThatNeverAnswersTimesOutAsAConnectionError) {
-    server.Stall("/slow");
+    server.Hold("/slow");
     http->Get(Record(server.Url("/slow")));
     Settle(server.Url("/slow"));
     EXPECT_EQ(calls, std::vector<std::string>{"Fail:请求无法连接或无法建立安全通道:0"});
@@ -322,12 +315,9 @@ TEST_F(HTTPWebRequestTest, AudioClipArrivesDecoded) {
 }
 
 TEST_F(HTTPWebRequestTest, ARequestOfAClientThatIsGoneReportsNothing) {
-    server.Stall("/slow");
+    server.Hold("/slow");
     http->Get(Record(server.Url("/slow")));
-    for (int i = 0; i < 10000 && server.Requests().empty(); ++i) {
-        rt.Step(1.0f / 60);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    ::test::StepUntil(rt, [&] { return !server.Requests().empty(); });
     ASSERT_EQ(server.Requests().size(), 1u);
     DestroyImmediate(http->gameObject());
     EXPECT_FALSE(HTTPWebRequest::Instance);

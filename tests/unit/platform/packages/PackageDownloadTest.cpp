@@ -8,17 +8,17 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
-#include <thread>
 
+#include "LoopbackHttpServer.h"
+#include "StepUntil.h"
 #include "platform/assets/FileStream.h"
 #include "platform/packages/ContentHash.h"
 #include "platform/packages/PackageSystem.h"
 #include "platform/packages/ResourcePackage.h"
 #include "platform/runtime/Runtime.h"
-#include "unit/platform/packages/TestHttpServer.h"
 
 using namespace platform;
-using platform::test::TestHttpServer;
+using ::test::LoopbackHttpServer;
 
 namespace {
 
@@ -139,22 +139,17 @@ class PackageDownloadTest : public ::testing::Test {
     std::optional<T> Run(Task<T> task) {
         std::optional<T> out;
         _rt->scheduler().Start(Capture(std::move(task), &out), nullptr, "test");
-        for (int i = 0; i < 20000 && !out; ++i)
-            Frame();
+        ::test::StepUntil(*_rt, [&] { return out.has_value(); });
         return out;
-    }
-    void Frame() {
-        _rt->Step(1.0f / 60);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
     void Publish(const std::string& folder, const std::string& package, const std::string& version,
                  const std::vector<RemoteFile>& files, const std::string& scenes = "{}") {
-        _server.Serve(folder + "/" + package + ".version", {version + "\n"});
-        _server.Serve(folder + "/" + package + "_" + version + ".manifest.json",
-                      {ManifestJson(package, version, files, scenes)});
+        _server.Answer(folder + "/" + package + ".version", 200, version + "\n");
+        _server.Answer(folder + "/" + package + "_" + version + ".manifest.json", 200,
+                       ManifestJson(package, version, files, scenes));
         for (const auto& f : files)
-            _server.Serve(folder + "/" + f.name, {f.bytes});
+            _server.Answer(folder + "/" + f.name, 200, f.bytes);
     }
 
     // Creates and initialises the package, then fetches its newest version and manifest.
@@ -162,8 +157,7 @@ class PackageDownloadTest : public ::testing::Test {
                              const std::string& fallback = "/a") {
         ResourcePackage* p = PackageSystem::CreatePackage(name);
         HostPlayModeParameters params;
-        params.remoteServices =
-            std::make_shared<TestRemote>(_server.BaseUrl() + main, _server.BaseUrl() + fallback);
+        params.remoteServices = std::make_shared<TestRemote>(_server.Url() + main, _server.Url() + fallback);
         params.decryptionServices = std::make_shared<XorDecryption>();
         auto init = Run(p->InitializeAsync(params));
         EXPECT_TRUE(init && init->ok);
@@ -188,19 +182,20 @@ class PackageDownloadTest : public ::testing::Test {
 
     std::filesystem::path _dir;
     std::unique_ptr<Runtime> _rt;
-    TestHttpServer _server;
+    // Kept alive: the downloader reuses its connections.
+    LoopbackHttpServer _server{LoopbackHttpServer::Connections::KeepAlive};
 };
 
 TEST_F(PackageDownloadTest, VersionManifestAndDownloadWithARetryOnTheFallback) {
     RemoteFile a = MakeFile("first archive bytes"), b = MakeFile(std::string(100000, 'b'));
     Publish("/a", "Home", "3", {a, b});
-    _server.Serve("/a/" + a.name, {a.bytes, /*failFirst=*/1});
-    _server.Serve("/b/" + a.name, {a.bytes});
+    _server.AnswerAfterFailures("/a/" + a.name, 1, a.bytes);
+    _server.Answer("/b/" + a.name, 200, a.bytes);
     ResourcePackage* p = Prepare("Home", "/a", "/b");
     EXPECT_EQ(p->ActiveManifest()->version(), "3");
     EXPECT_EQ(p->SavedManifestVersion(), "") << "nothing is saved before the files are present";
     bool sawTimeTicks = false;
-    for (const auto& t : _server.RequestTargets())
+    for (const auto& t : _server.Targets())
         sawTimeTicks |= t.rfind("/a/Home.version?t=", 0) == 0;
     EXPECT_TRUE(sawTimeTicks);
 
@@ -246,7 +241,7 @@ TEST_F(PackageDownloadTest, VersionManifestAndDownloadWithARetryOnTheFallback) {
 TEST_F(PackageDownloadTest, AFileThatNeverArrivesFailsTheDownloaderByName) {
     RemoteFile good = MakeFile("good"), missing = MakeFile("never served");
     Publish("/a", "Home", "1", {good});
-    _server.Serve("/a/Home_1.manifest.json", {ManifestJson("Home", "1", {good, missing})});
+    _server.Answer("/a/Home_1.manifest.json", 200, ManifestJson("Home", "1", {good, missing}));
     ResourcePackage* p = Prepare("Home");
     auto d = p->CreateResourceDownloader(1, 2, 10);
     int errorCalls = 0;
@@ -283,7 +278,7 @@ TEST_F(PackageDownloadTest, BytesThatDoNotMatchTheHashAreRejected) {
         std::string package = "Bad" + std::to_string(++n);
         RemoteFile f = MakeFile(expected);
         Publish("/a", package, "1", {f});
-        _server.Serve("/a/" + f.name, {c.served});
+        _server.Answer("/a/" + f.name, 200, c.served);
         ResourcePackage* p = Prepare(package);
         auto d = p->CreateResourceDownloader(2, 1, 10);
         d->BeginDownload();
@@ -303,17 +298,17 @@ TEST_F(PackageDownloadTest, NoMoreTransfersAtOnceThanAllowed) {
             files.push_back(MakeFile(package + " file " + std::to_string(i)));
         Publish("/a", package, "1", files);
         ResourcePackage* p = Prepare(package);
-        TestHttpServer& server = _server;
-        server.SetDelayMs(40);
+        LoopbackHttpServer& server = _server;
+        server.SetDelay(std::chrono::milliseconds(40));
         auto d = p->CreateResourceDownloader(limit, 0, 10);
         d->BeginDownload();
         auto result = Run(d->Wait());
-        server.SetDelayMs(0);
+        server.SetDelay({});
         ASSERT_TRUE(result);
         EXPECT_TRUE(result->ok) << result->error;
         EXPECT_LE(server.MaxInFlight(), limit);
         if (limit == 1) {
-            EXPECT_LT(server.ConnectionCount(), static_cast<int>(server.RequestTargets().size()))
+            EXPECT_LT(server.ConnectionCount(), static_cast<int>(server.Targets().size()))
                 << "connections are kept alive and reused";
         }
         if (limit > 1) {
@@ -379,7 +374,7 @@ TEST_F(PackageDownloadTest, ACachedFileDamagedOnDiskIsFoundAtTheNextStartAndFetc
 TEST_F(PackageDownloadTest, VersionAndManifestFailuresComeBackAsResults) {
     ResourcePackage* p = PackageSystem::CreatePackage("Home");
     HostPlayModeParameters params;
-    params.remoteServices = std::make_shared<TestRemote>(_server.BaseUrl() + "/a", _server.BaseUrl() + "/a");
+    params.remoteServices = std::make_shared<TestRemote>(_server.Url() + "/a", _server.Url() + "/a");
     ASSERT_TRUE(Run(p->InitializeAsync(params))->ok);
     EXPECT_EQ(p->InitializeStatus(), EOperationStatus::Succeed);
     struct Case {
@@ -397,8 +392,8 @@ TEST_F(PackageDownloadTest, VersionAndManifestFailuresComeBackAsResults) {
         {"manifest of another version", "4", ManifestJson("Home", "5", {}), true},
     };
     for (const auto& c : cases) {
-        _server.Serve("/a/Home.version", {c.versionText, 0, c.versionText.empty()});
-        _server.Serve("/a/Home_4.manifest.json", {c.manifestText, 0, c.manifestText.empty()});
+        _server.Answer("/a/Home.version", c.versionText.empty() ? 404 : 200, c.versionText);
+        _server.Answer("/a/Home_4.manifest.json", c.manifestText.empty() ? 404 : 200, c.manifestText);
         auto version = Run(p->RequestPackageVersionAsync(false, 10));
         ASSERT_TRUE(version) << c.what;
         EXPECT_EQ(version->ok, c.versionOk) << c.what;
@@ -490,7 +485,7 @@ TEST_F(PackageDownloadTest, BuiltInFilesAreNeitherDownloadedNorCopiedAndOfflineM
 
     ResourcePackage* p = PackageSystem::CreatePackage("Hello");
     HostPlayModeParameters params;
-    params.remoteServices = std::make_shared<TestRemote>(_server.BaseUrl() + "/a", _server.BaseUrl() + "/a");
+    params.remoteServices = std::make_shared<TestRemote>(_server.Url() + "/a", _server.Url() + "/a");
     params.decryptionServices = std::make_shared<XorDecryption>();
     params.buildinQueryServices = std::make_shared<TestBuildin>(builtin.name);
     ASSERT_TRUE(Run(p->InitializeAsync(params))->ok);
@@ -542,7 +537,7 @@ TEST_F(PackageDownloadTest, TheTimeOutCountsFromTheStartOfEachTransfer) {
         files.push_back(MakeFile("queued " + std::to_string(i)));
     Publish("/a", "Slow", "1", files);
     ResourcePackage* p = Prepare("Slow");
-    _server.SetDelayMs(400);
+    _server.SetDelay(std::chrono::milliseconds(400));
     auto d = p->CreateResourceDownloader(1, 0, 1);
     d->BeginDownload();
     auto result = Run(d->Wait());
@@ -551,13 +546,13 @@ TEST_F(PackageDownloadTest, TheTimeOutCountsFromTheStartOfEachTransfer) {
 
     RemoteFile late = MakeFile("too late");
     Publish("/a", "Late", "1", {late});
-    _server.SetDelayMs(0);
+    _server.SetDelay({});
     ResourcePackage* q = Prepare("Late");
-    _server.SetDelayMs(1500);
+    _server.SetDelay(std::chrono::milliseconds(1500));
     auto e = q->CreateResourceDownloader(1, 0, 1);
     e->BeginDownload();
     auto failed = Run(e->Wait());
-    _server.SetDelayMs(0);
+    _server.SetDelay({});
     ASSERT_TRUE(failed);
     EXPECT_FALSE(failed->ok);
     EXPECT_NE(failed->error.find(late.name), std::string::npos) << failed->error;

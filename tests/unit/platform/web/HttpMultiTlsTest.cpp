@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "LoopbackPorts.h"
+#include "StepUntil.h"
 #include "platform/packages/ContentHash.h"
 #include "platform/packages/PackageSystem.h"
 #include "platform/packages/ResourceDownloader.h"
@@ -97,13 +98,10 @@ class HttpMultiTlsTest : public ::testing::Test {
     std::string Url(const std::string& file = {}) const {
         return "https://127.0.0.1:" + std::to_string(_port) + "/" + file;
     }
-    // Polls until `done` holds (a few seconds at most): the transfers take real time.
+    // Polls until `done` holds (bounded): the transfers take real time.
     template <class F>
     static void PollUntil(HttpMulti& http, F done) {
-        for (int i = 0; i < 5000 && !done(); ++i) {
-            http.Poll();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        ::test::RepeatUntil([&] { http.Poll(); }, done);
     }
 
     fs::path _dir;
@@ -153,10 +151,7 @@ TEST_F(HttpMultiTlsTest, ThePackageDownloaderFetchesOverTls) {
     ResourceDownloader downloader(_files, _dir / "cache" / "files", std::make_shared<FolderRemote>(Url()), 10,
                                   0, 10, nullptr);
     downloader.BeginDownload();
-    for (int i = 0; i < 5000 && !downloader.IsDone(); ++i) {
-        rt.Step(1.0f / 60);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    ::test::StepUntil(rt, [&] { return downloader.IsDone(); });
     ASSERT_TRUE(downloader.Succeeded()) << downloader.Error();
     for (const auto& f : _files)
         EXPECT_EQ(fs::file_size(_dir / "cache" / "files" / f.name), static_cast<uintmax_t>(f.size));

@@ -8,17 +8,18 @@
 #include <optional>
 #include <thread>
 
+#include "LoopbackHttpServer.h"
+#include "StepUntil.h"
 #include "platform/audio/AudioEngine.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/web/Url.h"
-#include "unit/platform/web/LoopbackServer.h"
 #include "unit/platform/web/TestMedia.h"
 
 using namespace platform;
-using platform::test::LoopbackServer;
 using platform::test::Mp3;
 using platform::test::Png;
 using platform::test::Zip;
+using ::test::LoopbackHttpServer;
 using Result = WebRequest::Result;
 using Kind = WebRequest::DownloadKind;
 
@@ -34,27 +35,21 @@ class WebRequestTest : public ::testing::Test {
     void Run(WebRequest& request) {
         std::optional<Result> result;
         rt.scheduler().Start(Capture(request.Send(), &result), nullptr, "test");
-        for (int i = 0; i < 10000 && !result; ++i)
-            Frame();
+        ::test::StepUntil(rt, [&] { return result.has_value(); });
         ASSERT_TRUE(result) << request.url() << " did not finish";
         EXPECT_EQ(*result, request.result());
     }
-    void Frame() {
-        rt.Step(1.0f / 60);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-
     Runtime rt;
-    LoopbackServer server;
+    LoopbackHttpServer server;
 };
 
 TEST_F(WebRequestTest, EachOutcomeHasItsResultClassAndStatus) {
     server.Answer("/ok", 200, "hello");
     server.Answer("/empty", 204, "");
     server.Answer("/missing", 404, "the error page");
-    server.Stall("/stall");
+    server.Hold("/stall");
     server.Redirect("/moved", "/ok");
-    std::string refused = "http://127.0.0.1:" + std::to_string(LoopbackServer::RefusedPort()) + "/ok";
+    std::string refused = "http://127.0.0.1:" + std::to_string(LoopbackHttpServer::RefusedPort()) + "/ok";
     std::string tlsOnPlain = "https://127.0.0.1:" + std::to_string(server.Port()) + "/ok";
     struct Case {
         std::string url;
@@ -207,13 +202,12 @@ TEST_F(WebRequestTest, EscapedTextStaysOneQueryValueOrOnePathSegment) {
 }
 
 TEST_F(WebRequestTest, RequestsInFlightDoNotHoldUpOthersAndADroppedOneNeverCompletes) {
-    server.Stall("/stall");
+    server.Hold("/stall");
     server.Answer("/ok", 200, "fine");
     auto stalled = std::make_unique<WebRequest>(WebRequest::Get(server.Url("/stall")));
     std::optional<Result> stalledResult;
     rt.scheduler().Start(Capture(stalled->Send(), &stalledResult), nullptr, "stalled");
-    for (int i = 0; i < 10000 && server.Requests().empty(); ++i)
-        Frame();
+    ::test::StepUntil(rt, [&] { return !server.Requests().empty(); });
     ASSERT_EQ(server.Requests().size(), 1u);
 
     WebRequest next = WebRequest::Get(server.Url("/ok"));
@@ -222,8 +216,10 @@ TEST_F(WebRequestTest, RequestsInFlightDoNotHoldUpOthersAndADroppedOneNeverCompl
     EXPECT_FALSE(stalledResult);
 
     stalled.reset();
-    for (int i = 0; i < 20; ++i)
-        Frame();
+    for (int i = 0; i < 20; ++i) {
+        rt.Step(::test::kFrameSeconds);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     EXPECT_FALSE(stalledResult);
 }
 
