@@ -323,7 +323,7 @@ Json AutomationDriver::Get(const Json& c) {
     Component* target = FindComponent(type);
     const ComponentTypeInfo* info = ComponentRegistry::Find(type);
     AutomationContext ctx(_runtime.scenes());
-    auto value = info->get(*target, field, ctx);
+    auto value = info->Get(*target, field, ctx);
     if (!value) Fail(type + " has no field '" + field + "'");
     return {{"value", *value}};
 }
@@ -336,7 +336,7 @@ Json AutomationDriver::Set(const Json& c) {
     Component* target = FindComponent(type);
     const ComponentTypeInfo* info = ComponentRegistry::Find(type);
     AutomationContext ctx(_runtime.scenes());
-    if (!info->set(*target, field, *v, ctx)) Fail(type + " has no field '" + field + "'");
+    if (!info->Set(*target, field, *v, ctx)) Fail(type + " has no field '" + field + "'");
     if (!ctx.errors.empty()) Fail(ctx.errors.front());
     return Json::object();
 }

@@ -3,149 +3,150 @@
 //
 //     template <class V> void Reflect(V& v) { v("speed", speed); v("label", label); }
 //
-// and every use walks that list with a visitor: loading scene and template files, copying objects, the
-// JSON field-name serializer and the automation driver. Codec<T> turns one field value into JSON and back.
+// and every use walks that list: loading scene and template files, copying objects, the JSON field-name
+// serializer and the automation driver. Codec<T> turns one field value into JSON and back.
+//
+// Every walk goes through one visitor type, FieldWalker, which hands each field to a FieldVisitor as its
+// name, its address and the FieldOps of its type. So a type's Reflect list is compiled once, a field
+// type's codec once per field type, and the walks themselves (save, load, get, set) once, in Reflect.cpp,
+// instead of once per type and walk.
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
-#include "platform/assets/Asset.h"
 #include "platform/base/Json.h"
+#include "platform/base/Object.h"
 #include "platform/base/Ref.h"
 #include "platform/base/Vector.h"
-#include "platform/object/Component.h"
-#include "platform/object/GameObject.h"
 #include "platform/reflect/FieldContext.h"
 
 namespace platform {
 
-struct ReflectProbe {
-    template <class F>
-    void operator()(const char*, F&) {}
-};
-
-template <class T>
-concept Reflected = requires(T& t, ReflectProbe& p) {
-    t.Reflect(p);
-};
+class Asset;
+class Component;
+class GameObject;
+class Transform;
 
 template <class T, class Enable = void>
 struct Codec;
 
-// Visitors over a Reflect list.
-struct SaveVisitor {
-    Json& out;
-    FieldContext& ctx;
+// How values of one field type are written and read.
+struct FieldOps {
+    Json (*save)(const void* field, FieldContext& ctx);
+    void (*load)(const Json& in, void* field, FieldContext& ctx);
+    // For a reference field: the object or component it refers to now (null when none). Null for other
+    // field types.
+    Object* (*referent)(const void* field);
+};
+
+template <class F>
+struct FieldOpsOf {
+    static Json Save(const void* field, FieldContext& ctx) {
+        return Codec<F>::Save(*static_cast<const F*>(field), ctx);
+    }
+    static void Load(const Json& in, void* field, FieldContext& ctx) {
+        Codec<F>::Load(in, *static_cast<F*>(field), ctx);
+    }
+    static constexpr FieldOps ops{&Save, &Load, nullptr};
+};
+
+template <class T>
+struct FieldOpsOf<Ref<T>> {
+    static Json Save(const void* field, FieldContext& ctx) {
+        return Codec<Ref<T>>::Save(*static_cast<const Ref<T>*>(field), ctx);
+    }
+    static void Load(const Json& in, void* field, FieldContext& ctx) {
+        Codec<Ref<T>>::Load(in, *static_cast<Ref<T>*>(field), ctx);
+    }
+    static Object* Referent(const void* field) { return static_cast<const Ref<T>*>(field)->Get(); }
+    static constexpr FieldOps ops{&Save, &Load, &Referent};
+};
+
+// Receives the fields of one walk.
+class FieldVisitor {
+  public:
+    virtual void Visit(const char* name, void* field, const FieldOps& ops) = 0;
+
+  protected:
+    ~FieldVisitor() = default;
+};
+
+// The one visitor type that Reflect lists are instantiated with.
+struct FieldWalker {
+    FieldVisitor& visitor;
     template <class F>
     void operator()(const char* name, F& field) {
-        out[name] = Codec<F>::Save(field, ctx);
+        visitor.Visit(name, &field, FieldOpsOf<F>::ops);
     }
 };
 
-struct LoadVisitor {
-    const Json& in;
-    FieldContext& ctx;
-    std::vector<std::string>* consumed = nullptr;
-    template <class F>
-    void operator()(const char* name, F& field) {
-        auto it = in.find(name);
-        if (it == in.end()) return;
-        if (consumed) consumed->push_back(name);
-        ctx.PushField(name);
-        Codec<F>::Load(*it, field, ctx);
-        ctx.PopField();
-    }
+template <class T>
+concept Reflected = requires(T& t, FieldWalker& w) {
+    t.Reflect(w);
 };
 
-struct GetVisitor {
-    std::string_view name;
-    FieldContext& ctx;
-    std::optional<Json> result;
-    template <class F>
-    void operator()(const char* fieldName, F& field) {
-        if (!result && name == fieldName) result = Codec<F>::Save(field, ctx);
-    }
-};
+// Walks the Reflect list of the object at `object`.
+using FieldWalk = void (*)(void* object, FieldVisitor& visitor);
 
-// Sets one field. A reference to a control sets that control's value the way a user would.
-struct SetVisitor {
-    std::string_view name;
-    const Json& value;
-    FieldContext& ctx;
-    bool found = false;
-    template <class F>
-    void operator()(const char* fieldName, F& field) {
-        if (found || name != fieldName) return;
-        found = true;
-        if constexpr (requires { field.Get(); }) {
-            SetThrough<std::remove_pointer_t<decltype(field.Get())>>(field);
-            return;
-        }
-        ctx.PushField(fieldName);
-        Codec<F>::Load(value, field, ctx);
-        ctx.PopField();
+template <Reflected T>
+void WalkFields(void* object, FieldVisitor& visitor) {
+    FieldWalker w{visitor};
+    static_cast<T*>(object)->Reflect(w);
+}
+
+// A reflected object seen without its type: its address and the walk over its fields.
+struct FieldList {
+    void* object = nullptr;
+    FieldWalk walk = nullptr;
+
+    template <Reflected T>
+    static FieldList Of(T& value) {
+        return {&value, &WalkFields<T>};
     }
 
-  private:
-    template <class Target, class F>
-    void SetThrough(F& field) {
-        Target* target = field.Get();
-        if (!target) {
-            ctx.Error(std::string(name) + " refers to nothing");
-            return;
-        }
-        bool handled = false;
-        if constexpr (std::is_same_v<Target, GameObject>) {
-            for (auto& c : target->components())
-                if (c->SetFromAutomation(value)) {
-                    handled = true;
-                    break;
-                }
-        } else {
-            handled = target->SetFromAutomation(value);
-        }
-        if (!handled) ctx.Error(std::string(name) + " does not refer to a control with a value");
-    }
+    Json Save(FieldContext& ctx) const;
+    // Names of the fields found in `in` go to `consumed` (when given).
+    void Load(const Json& in, FieldContext& ctx, std::vector<std::string>* consumed = nullptr) const;
+    std::optional<Json> Get(std::string_view name, FieldContext& ctx) const;
+    // Sets one field; a reference to a control sets that control's value the way a user would. False when
+    // there is no such field.
+    bool Set(std::string_view name, const Json& value, FieldContext& ctx) const;
 };
 
 template <Reflected T>
 Json SaveFields(T& value, FieldContext& ctx) {
-    Json out = Json::object();
-    SaveVisitor v{out, ctx};
-    value.Reflect(v);
-    return out;
+    return FieldList::Of(value).Save(ctx);
 }
 
 template <Reflected T>
 void LoadFields(const Json& in, T& value, FieldContext& ctx, std::vector<std::string>* consumed = nullptr) {
-    if (!in.is_object()) {
-        ctx.Error("expected an object");
-        return;
-    }
-    std::vector<std::string> local;
-    LoadVisitor v{in, ctx, consumed ? consumed : &local};
-    value.Reflect(v);
+    FieldList::Of(value).Load(in, ctx, consumed);
 }
 
 void ReportUnknownKeys(const Json& in, const std::vector<std::string>& consumed,
                        std::initializer_list<std::string_view> alsoAllowed, FieldContext& ctx);
 
+// What the reference and asset codecs need from the object and asset types, without their headers.
+Json SaveComponentReference(const Component* component, FieldContext& ctx);
+Ref<GameObject> LoadObjectReference(const Json& value, FieldContext& ctx);
+// The first component of the referenced object that `matches` accepts (the transform first when
+// `transformFirst`); null, with an error, when there is none.
+Component* LoadComponentReference(const Json& value, bool (*matches)(const Component*), bool transformFirst,
+                                  FieldContext& ctx);
+
 // ---- Codecs -------------------------------------------------------------------------------------------
 
 template <>
 struct Codec<bool> {
-    static Json Save(const bool& v, FieldContext&) { return v; }
-    static void Load(const Json& j, bool& v, FieldContext& ctx) {
-        if (j.is_boolean()) {
-            v = j.get<bool>();
-        } else {
-            ctx.Error("expected true or false");
-        }
-    }
+    static Json Save(const bool& v, FieldContext& ctx);
+    static void Load(const Json& j, bool& v, FieldContext& ctx);
 };
 
 template <class T>
@@ -185,6 +186,13 @@ struct Codec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, b
         }
     }
 };
+// The common ones are compiled once, in Reflect.cpp.
+extern template struct Codec<int>;
+extern template struct Codec<unsigned>;
+extern template struct Codec<long>;
+extern template struct Codec<unsigned long>;
+extern template struct Codec<float>;
+extern template struct Codec<double>;
 
 template <class E>
 struct Codec<E, std::enable_if_t<std::is_enum_v<E>>> {
@@ -199,16 +207,8 @@ struct Codec<E, std::enable_if_t<std::is_enum_v<E>>> {
 
 template <>
 struct Codec<std::string> {
-    static Json Save(const std::string& v, FieldContext&) { return v; }
-    static void Load(const Json& j, std::string& v, FieldContext& ctx) {
-        if (j.is_string()) {
-            v = j.get<std::string>();
-        } else if (j.is_null()) {
-            v.clear();
-        } else {
-            ctx.Error("expected a text");
-        }
-    }
+    static Json Save(const std::string& v, FieldContext& ctx);
+    static void Load(const Json& j, std::string& v, FieldContext& ctx);
 };
 
 template <class T>
@@ -298,6 +298,8 @@ struct FloatArrayCodec {
         }
     }
 };
+extern template struct FloatArrayCodec<Vector2, 2>;
+extern template struct FloatArrayCodec<Vector3, 3>;
 template <>
 struct Codec<Vector2> : FloatArrayCodec<Vector2, 2> {};
 template <>
@@ -305,7 +307,7 @@ struct Codec<Vector3> : FloatArrayCodec<Vector3, 3> {};
 
 template <>
 struct Codec<Color> {
-    static Json Save(const Color& c, FieldContext&) { return Json::array({c.r, c.g, c.b, c.a}); }
+    static Json Save(const Color& c, FieldContext& ctx);
     static void Load(const Json& j, Color& c, FieldContext& ctx);  // [r,g,b,a] or "#rrggbb[aa]"
 };
 
@@ -329,22 +331,18 @@ struct Codec<Ref<T>> {
         if constexpr (std::is_same_v<T, GameObject>) {
             return ctx.SaveReference(t, nullptr);
         } else {
-            return ctx.SaveReference(t->gameObject(), t);
+            return SaveComponentReference(t, ctx);
         }
     }
     static void Load(const Json& j, Ref<T>& r, FieldContext& ctx) {
-        r.Reset();
-        GameObject* go = ctx.LoadReference(j);
-        if (!go) return;
         if constexpr (std::is_same_v<T, GameObject>) {
-            r = Ref<GameObject>(go);
+            r = LoadObjectReference(j, ctx);
         } else {
-            T* c = go->GetComponent<T>();
-            if (!c) {
-                ctx.Error("object '" + go->Path() + "' has no component of the referenced type");
-                return;
-            }
-            r = Ref<T>(c);
+            r.Reset();
+            Component* c = LoadComponentReference(
+                j, [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; },
+                std::is_base_of_v<Transform, T>, ctx);
+            if (c) r = Ref<T>(static_cast<T*>(c));
         }
     }
 };

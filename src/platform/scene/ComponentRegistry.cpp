@@ -15,7 +15,30 @@ Registry& Get() {
     return r;
 }
 
+FieldList FieldsOf(const ComponentTypeInfo& info, Component& c) {
+    return {static_cast<void*>(&c), info.walk};
+}
+
 }  // namespace
+
+void ComponentTypeInfo::Load(Component& c, const Json& in, FieldContext& ctx,
+                             std::vector<std::string>& consumed) const {
+    if (walk) FieldsOf(*this, c).Load(in, ctx, &consumed);
+}
+
+Json ComponentTypeInfo::Save(Component& c, FieldContext& ctx) const {
+    return walk ? FieldsOf(*this, c).Save(ctx) : Json::object();
+}
+
+std::optional<Json> ComponentTypeInfo::Get(Component& c, std::string_view field, FieldContext& ctx) const {
+    if (!walk) return std::nullopt;
+    return FieldsOf(*this, c).Get(field, ctx);
+}
+
+bool ComponentTypeInfo::Set(Component& c, std::string_view field, const Json& value,
+                            FieldContext& ctx) const {
+    return walk && FieldsOf(*this, c).Set(field, value, ctx);
+}
 
 void ComponentRegistry::Register(ComponentTypeInfo info) {
     auto& r = Get();

@@ -10,6 +10,7 @@
 #include <typeindex>
 #include <vector>
 
+#include "platform/object/Component.h"
 #include "platform/reflect/Reflect.h"
 
 namespace platform {
@@ -20,17 +21,22 @@ struct HandlerInfo {
     std::function<std::optional<std::string>(Component&, const std::vector<Json>&, FieldContext&)> invoke;
 };
 
+// NOTE: plain function pointers and one walk over the Reflect list, so that registering a type costs
+// little to compile; the field operations live once in ComponentRegistry.cpp.
 struct ComponentTypeInfo {
     std::string name;
     std::type_index type = typeid(void);
     bool isTransform = false;
-    std::function<std::unique_ptr<Component>()> create;
-    std::function<void(Component&, const Json&, FieldContext&, std::vector<std::string>&)> load;
-    std::function<Json(Component&, FieldContext&)> save;
-    std::function<std::optional<Json>(Component&, std::string_view, FieldContext&)> get;
-    // False when the type has no such field.
-    std::function<bool(Component&, std::string_view, const Json&, FieldContext&)> set;
+    std::unique_ptr<Component> (*create)() = nullptr;
+    // Walks the fields of a Component* of this type; null when the type has none.
+    FieldWalk walk = nullptr;
     std::map<std::string, HandlerInfo, std::less<>> handlers;
+
+    void Load(Component& c, const Json& in, FieldContext& ctx, std::vector<std::string>& consumed) const;
+    Json Save(Component& c, FieldContext& ctx) const;
+    std::optional<Json> Get(Component& c, std::string_view field, FieldContext& ctx) const;
+    // False when the type has no such field.
+    bool Set(Component& c, std::string_view field, const Json& value, FieldContext& ctx) const;
 };
 
 class ComponentRegistry {
@@ -80,35 +86,25 @@ concept HasHandlers = requires(HandlerTable<T>& h) {
 };
 
 template <class T>
+void WalkComponentFields(void* component, FieldVisitor& visitor) {
+    FieldWalker w{visitor};
+    static_cast<T*>(static_cast<Component*>(component))->Reflect(w);
+}
+
+template <class T>
+std::unique_ptr<Component> CreateComponent() {
+    // Not make_unique<T>: that instantiates unique_ptr<T> and its tuple machinery once per type.
+    return std::unique_ptr<Component>(new T());
+}
+
+template <class T>
 ComponentTypeInfo MakeComponentTypeInfo(std::string name) {
     ComponentTypeInfo info;
     info.name = std::move(name);
     info.type = typeid(T);
     info.isTransform = std::is_base_of_v<Transform, T>;
-    info.create = [] { return std::make_unique<T>(); };
-    info.load = [](Component& c, const Json& in, FieldContext& ctx, std::vector<std::string>& consumed) {
-        if constexpr (Reflected<T>) LoadFields(in, static_cast<T&>(c), ctx, &consumed);
-    };
-    info.save = [](Component& c, FieldContext& ctx) -> Json {
-        if constexpr (Reflected<T>) return SaveFields(static_cast<T&>(c), ctx);
-        return Json::object();
-    };
-    info.get = [](Component& c, std::string_view field, FieldContext& ctx) -> std::optional<Json> {
-        if constexpr (Reflected<T>) {
-            GetVisitor v{field, ctx, std::nullopt};
-            static_cast<T&>(c).Reflect(v);
-            return v.result;
-        }
-        return std::nullopt;
-    };
-    info.set = [](Component& c, std::string_view field, const Json& value, FieldContext& ctx) {
-        if constexpr (Reflected<T>) {
-            SetVisitor v{field, value, ctx};
-            static_cast<T&>(c).Reflect(v);
-            return v.found;
-        }
-        return false;
-    };
+    info.create = &CreateComponent<T>;
+    if constexpr (Reflected<T>) info.walk = &WalkComponentFields<T>;
     if constexpr (HasHandlers<T>) {
         HandlerTable<T> table(info.handlers);
         T::Handlers(table);

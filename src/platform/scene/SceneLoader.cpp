@@ -355,7 +355,7 @@ SceneLoader::Result SceneLoader::Build(const Json& objects, std::string_view fil
         ctx.location = std::string(file) + ": " + p.path + ": " + p.info->name;
         ctx.templateRoot = p.templateRoot;
         std::vector<std::string> consumed;
-        p.info->load(*p.component, p.spec, ctx, consumed);
+        p.info->Load(*p.component, p.spec, ctx, consumed);
         ReportUnknownKeys(p.spec, consumed, {"type", "enabled"}, ctx);
     }
     for (auto& e : ctx.errors)
@@ -424,9 +424,9 @@ SceneLoader::Result SceneLoader::Clone(GameObject* original) {
     };
     result.roots.push_back(copy(original));
     for (auto& p : pairs) {
-        Json fields = p.info->save(*p.from, ctx);
+        Json fields = p.info->Save(*p.from, ctx);
         std::vector<std::string> consumed;
-        p.info->load(*p.to, fields, ctx, consumed);
+        p.info->Load(*p.to, fields, ctx, consumed);
     }
     for (auto& e : ctx.errors)
         result.errors.push_back(e);

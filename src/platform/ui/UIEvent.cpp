@@ -49,3 +49,64 @@ void InvokeBinding(const EventBinding& binding, const Json* value) {
 }
 
 }  // namespace platform
+
+namespace platform {
+
+Json SaveBindings(const std::vector<EventBinding>& bindings, FieldContext& ctx) {
+    Json out = Json::array();
+    for (auto& b : bindings) {
+        Json j = Json::object();
+        j["target"] = ctx.SaveReference(b.target.Get(), nullptr);
+        j["component"] = b.component;
+        j["handler"] = b.handler;
+        j["args"] = b.args;
+        out.push_back(std::move(j));
+    }
+    return out;
+}
+
+void LoadBindings(const Json& j, std::vector<EventBinding>& bindings, FieldContext& ctx) {
+    if (!j.is_array()) {
+        ctx.Error("expected a list of bindings");
+        return;
+    }
+    bindings.clear();
+    for (auto& item : j) {
+        if (!item.is_object() || !item.contains("handler") || !item["handler"].is_string() ||
+            !item.contains("component") || !item["component"].is_string()) {
+            ctx.Error("a binding needs \"target\", \"component\" and \"handler\"");
+            continue;
+        }
+        EventBinding b;
+        b.component = item["component"].get<std::string>();
+        b.handler = item["handler"].get<std::string>();
+        if (auto it = item.find("args"); it != item.end() && it->is_array()) {
+            for (auto& a : *it)
+                b.args.push_back(a);
+        }
+        const ComponentTypeInfo* info = ComponentRegistry::Find(b.component);
+        if (!info) {
+            ctx.Error("binding names unknown component type '" + b.component + "'");
+            continue;
+        }
+        auto h = info->handlers.find(b.handler);
+        if (h == info->handlers.end()) {
+            ctx.Error("binding names unknown handler '" + b.component + "." + b.handler + "'");
+            continue;
+        }
+        if (h->second.arity != b.args.size()) {
+            ctx.Error("handler '" + b.handler + "' takes " + std::to_string(h->second.arity) +
+                      " argument(s)");
+            continue;
+        }
+        GameObject* target = ctx.LoadReference(item.value("target", Json()));
+        if (!target) {
+            ctx.Error("binding of '" + b.handler + "' has no target");
+            continue;
+        }
+        b.target = Ref<GameObject>(target);
+        bindings.push_back(std::move(b));
+    }
+}
+
+}  // namespace platform
