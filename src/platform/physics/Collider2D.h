@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/base/Vector.h"
 #include "platform/object/Component.h"
@@ -46,6 +47,8 @@ class Collider2D : public Component {
     std::weak_ptr<Physics2D> _world;
     size_t _slot = 0;
     uint64_t _serial = 0;  // this stay in the world; 0 when outside it
+    // Serials, all above this one's, of the colliders it overlapped at the last step.
+    std::vector<uint64_t> _touching;
     // The layer name as last resolved, and the world's layer table it was resolved against.
     std::string _resolvedName;
     uint64_t _resolvedGeneration = 0;

@@ -99,6 +99,7 @@ void Physics2D::Remove(Collider2D* c) {
     last->_slot = c->_slot;
     _colliders.pop_back();
     c->_serial = 0;
+    c->_touching.clear();
 }
 
 int Physics2D::LayerOf(Collider2D* c) {
@@ -223,6 +224,11 @@ void Physics2D::BuildGrid() {
             for (int x = b.cellX0; x <= b.cellX1; ++x)
                 _cellItems[--end[static_cast<size_t>(y) * _cellsX + x]] = static_cast<uint32_t>(i);
     }
+    _bounds.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const Body& b = _bodies[i];
+        _bounds[i] = {b.minX, b.minY, b.maxX, b.maxY, b.cellX0, b.cellY0, 1u << b.layer, _touch[b.layer]};
+    }
 }
 
 bool Physics2D::Overlap(const Body& a, const Body& b) const {
@@ -264,32 +270,33 @@ void Physics2D::FindContacts() {
         int cx = static_cast<int>(cell % _cellsX), cy = static_cast<int>(cell / _cellsX);
         for (uint32_t p = begin; p < end; ++p) {
             uint32_t i = _cellItems[p];
-            const Body& a = _bodies[i];
-            uint32_t touches = _touch[a.layer];
+            const Bounds& a = _bounds[i];
             for (uint32_t q = p + 1; q < end; ++q) {
                 uint32_t j = _cellItems[q];
-                const Body& b = _bodies[j];
+                const Bounds& b = _bounds[j];
+                if (!(a.touches & b.layerBit)) continue;
                 // A pair that shares several cells is taken in the first of them only.
                 if (std::max(a.cellX0, b.cellX0) != cx || std::max(a.cellY0, b.cellY0) != cy) continue;
-                if (!(a.trigger || b.trigger) || !((touches >> b.layer) & 1u) || a.object == b.object)
-                    continue;
                 if (a.maxX <= b.minX || b.maxX <= a.minX || a.maxY <= b.minY || b.maxY <= a.minY) continue;
-                if (!Overlap(a, b)) continue;
-                if (a.serial < b.serial) {
-                    _found.push_back({a.serial, b.serial, i, j});
+                const Body& ba = _bodies[i];
+                const Body& bb = _bodies[j];
+                if (!(ba.trigger || bb.trigger) || ba.object == bb.object || !Overlap(ba, bb)) continue;
+                if (ba.serial < bb.serial) {
+                    _found.push_back({ba.serial, bb.serial, i, j});
                 } else {
-                    _found.push_back({b.serial, a.serial, j, i});
+                    _found.push_back({bb.serial, ba.serial, j, i});
                 }
             }
         }
     }
-    std::sort(_found.begin(), _found.end());
 }
 
 void Physics2D::Step() {
     _enters.clear();
+    _contactCount = 0;
     if (_colliders.size() < 2) {
-        _contacts.clear();
+        for (Collider2D* c : _colliders)
+            c->_touching.clear();
         return;
     }
     BuildBodies();
@@ -297,16 +304,22 @@ void Physics2D::Step() {
     FindContacts();
     // New pairs are those of this step that the last step did not have; a collider that left the world
     // and came back has a new serial, so its pairs are new.
-    auto last = _contacts.begin();
     for (const Contact& c : _found) {
-        while (last != _contacts.end() && *last < c)
-            ++last;
-        if (last != _contacts.end() && last->lo == c.lo && last->hi == c.hi) continue;
         const Body& a = _bodies[c.a];
+        const auto& before = a.collider->_touching;
+        if (std::find(before.begin(), before.end(), c.hi) != before.end()) continue;
         const Body& b = _bodies[c.b];
         _enters.push_back({Ref<Collider2D>(a.collider), Ref<Collider2D>(b.collider), a.serial, b.serial});
     }
-    _contacts.swap(_found);
+    for (const Body& b : _bodies)
+        b.collider->_touching.clear();
+    for (const Contact& c : _found)
+        _bodies[c.a].collider->_touching.push_back(c.hi);
+    _contactCount = _found.size();
+    // In the order the colliders entered the world, not the grid's.
+    std::sort(_enters.begin(), _enters.end(), [](const Enter& x, const Enter& y) {
+        return x.serialA != y.serialA ? x.serialA < y.serialA : x.serialB < y.serialB;
+    });
     // NOTE: events run after the step, from a copy: a handler may deactivate, destroy or create colliders.
     std::vector<Enter> enters;
     enters.swap(_enters);

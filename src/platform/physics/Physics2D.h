@@ -51,7 +51,7 @@ class Physics2D {
 
     size_t colliderCount() const { return _colliders.size(); }
     // Pairs overlapping as of the last step.
-    size_t contactCount() const { return _contacts.size(); }
+    size_t contactCount() const { return _contactCount; }
 
   private:
     friend class Collider2D;
@@ -69,12 +69,15 @@ class Physics2D {
         float minX, minY, maxX, maxY;
         int cellX0, cellY0, cellX1, cellY1;
     };
+    // What the pair search reads of a body, packed together for the cache.
+    struct Bounds {
+        float minX, minY, maxX, maxY;
+        int32_t cellX0, cellY0;
+        uint32_t layerBit, touches;
+    };
     struct Contact {
         uint64_t lo, hi;  // serials, lo < hi
-        uint32_t a, b;    // bodies of this step
-        friend bool operator<(const Contact& x, const Contact& y) {
-            return x.lo != y.lo ? x.lo < y.lo : x.hi < y.hi;
-        }
+        uint32_t a, b;    // bodies of this step: a has the serial lo
     };
     struct Enter {
         Ref<Collider2D> a, b;
@@ -99,13 +102,14 @@ class Physics2D {
 
     // Scratch of one step, kept to spare the allocations.
     std::vector<Body> _bodies;
+    std::vector<Bounds> _bounds;
     float _cell = 1, _originX = 0, _originY = 0;
     int _cellsX = 1, _cellsY = 1;
     std::vector<uint32_t> _cellStart;
     std::vector<uint32_t> _cellItems;
     std::vector<uint32_t> _cellFill;
     std::vector<Contact> _found;
-    std::vector<Contact> _contacts;
+    size_t _contactCount = 0;
     std::vector<Enter> _enters;
 };
 
