@@ -1,5 +1,7 @@
 #include "platform/render/DrawList.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <cmath>
 

@@ -2,12 +2,14 @@
 // One frame's drawing as a list of commands: clears, filled rectangles and texture copies. The renderer
 // builds the list each frame and compares it with the last one; an unchanged frame need not be drawn
 // again where the target keeps its pixels (the offscreen back end), which keeps an idle screen cheap.
-#include <SDL.h>
-
 #include <cstdint>
 #include <vector>
 
 #include "platform/base/Vector.h"
+
+// The SDL types are only named here; the drawing code includes SDL itself.
+struct SDL_Renderer;
+struct SDL_Texture;
 
 namespace platform {
 

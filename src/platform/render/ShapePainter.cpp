@@ -1,5 +1,7 @@
 #include "platform/render/ShapePainter.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <cmath>
 

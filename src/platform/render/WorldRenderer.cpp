@@ -1,5 +1,7 @@
 #include "platform/render/WorldRenderer.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <cmath>
 
