@@ -59,7 +59,7 @@ void DrawList::Fill(const PixelRect& rect, Color color) {
 }
 
 void DrawList::Copy(SDL_Texture* texture, const PixelRect* src, const PixelRect& dst, Color tint, float angle,
-                    Flip flip) {
+                    Flip flip, Blend blend) {
     if (!texture || dst.w <= 0 || dst.h <= 0) return;
     DrawCommand c;
     c.kind = DrawCommand::Kind::Copy;
@@ -70,6 +70,7 @@ void DrawList::Copy(SDL_Texture* texture, const PixelRect* src, const PixelRect&
     if (c.a == 0) return;
     c.angle = angle;
     c.flip = flip;
+    c.blend = blend;
     if (ApplyClip(c)) _commands.push_back(c);
 }
 
@@ -109,6 +110,9 @@ void DrawList::Execute(SDL_Renderer* renderer, int width, int height) const {
                 break;
             }
             case DrawCommand::Kind::Copy: {
+                // Set on every copy: one texture may be drawn both ways in a frame.
+                SDL_SetTextureBlendMode(c.texture,
+                                        c.blend == Blend::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
                 SDL_SetTextureColorMod(c.texture, c.r, c.g, c.b);
                 SDL_SetTextureAlphaMod(c.texture, c.a);
                 SDL_Rect s{c.src.x, c.src.y, c.src.w, c.src.h};

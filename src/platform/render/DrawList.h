@@ -19,6 +19,8 @@ struct PixelRect {
 };
 
 enum class Flip : uint8_t { None = 0, Horizontal = 1, Vertical = 2, Both = 3 };
+// How a copy meets what is under it: painted over it, or its colour added to it.
+enum class Blend : uint8_t { Alpha, Additive };
 
 struct DrawCommand {
     enum class Kind : uint8_t { Clear, Fill, Copy };
@@ -29,6 +31,7 @@ struct DrawCommand {
     PixelRect dst;
     float angle = 0;  // degrees clockwise about the centre of dst
     Flip flip = Flip::None;
+    Blend blend = Blend::Alpha;
     bool clipped = false;  // drawn only inside `clip`
     PixelRect clip;
     friend bool operator==(const DrawCommand&, const DrawCommand&) = default;
@@ -40,7 +43,7 @@ class DrawList {
     void Fill(const PixelRect& rect, Color color);
     // `tint` modulates the texture's colour and alpha; `src` null: the whole texture.
     void Copy(SDL_Texture* texture, const PixelRect* src, const PixelRect& dst, Color tint, float angle = 0,
-              Flip flip = Flip::None);
+              Flip flip = Flip::None, Blend blend = Blend::Alpha);
 
     // Commands added until the matching PopClip are drawn only inside `rect` (and inside the clips
     // pushed before it); commands wholly outside are dropped.

@@ -45,7 +45,8 @@ void WorldRenderer::Draw(DrawList& list, SpriteTextureCache& sprites, int width,
         bool fx = s->flipX != (scale.x < 0), fy = s->flipY != (scale.y < 0);
         Flip flip = fx && fy ? Flip::Both : fx ? Flip::Horizontal : fy ? Flip::Vertical : Flip::None;
         // World angles turn counter-clockwise; the screen's turn clockwise.
-        list.Copy(texture, nullptr, dst, s->color, -s->transform()->worldRotationZ(), flip);
+        list.Copy(texture, nullptr, dst, s->color, -s->transform()->worldRotationZ(), flip,
+                  s->blend == SpriteBlend::Additive ? Blend::Additive : Blend::Alpha);
     }
 }
 

@@ -9,6 +9,11 @@
 
 namespace platform {
 
+// Alpha paints a sprite over what is under it; Additive adds its colour, so two overlapping sprites of
+// different pure colours both stay whole (red and blue make magenta, which either filter of red-blue
+// glasses lets through as its own colour).
+enum class SpriteBlend { Alpha, Additive };
+
 class SpriteRenderer : public Component {
   public:
     std::shared_ptr<Texture2D> sprite;
@@ -18,6 +23,7 @@ class SpriteRenderer : public Component {
     bool flipY = false;
     float pixelsPerUnit = 100;  // picture pixels per world unit
     Vector2 size{};             // world size before scale; 0: the picture's own size
+    SpriteBlend blend = SpriteBlend::Alpha;
 
     template <class V>
     void Reflect(V& v) {
@@ -28,6 +34,7 @@ class SpriteRenderer : public Component {
         v("flipY", flipY);
         v("pixelsPerUnit", pixelsPerUnit);
         v("size", size);
+        v("blend", blend);
     }
 };
 

@@ -69,4 +69,29 @@ TEST_F(SpriteTest, SpritesDrawUnderTheCanvasInSortingOrder) {
     EXPECT_TRUE(Near(At(75 + 30, 312), 0, 0, 0));
 }
 
+TEST_F(SpriteTest, AdditiveSpritesKeepBothColoursWhereTheyOverlap) {
+    auto* camera = GameObject::Create("Main Camera")->AddComponent<Camera>();
+    camera->orthographicSize = 8.12f;
+    camera->backgroundColor = {0, 0, 0, 1};
+    auto place = [&](const char* name, Color colour, float x, SpriteBlend blend) {
+        auto* s = GameObject::Create(name)->AddComponent<SpriteRenderer>();
+        s->sprite = Picture(100, 100, 255, 255, 255);  // a white silhouette, tinted by `colour`
+        s->color = colour;
+        s->blend = blend;
+        s->transform()->localPosition = {x, 0, 0};
+        return s;
+    };
+    place("Red", {1, 0, 0, 1}, 0, SpriteBlend::Additive);
+    auto* blue = place("Blue", {0, 0, 1, 1}, 0.25f, SpriteBlend::Additive);
+    rt->Step(1.0f / 60);
+    EXPECT_TRUE(Near(At(375 - 40, 812), 255, 0, 0)) << rendertest::Show(At(335, 812));
+    EXPECT_TRUE(Near(At(375 + 10, 812), 255, 0, 255))
+        << "both layers whole: " << rendertest::Show(At(385, 812));
+    EXPECT_TRUE(Near(At(375 + 60, 812), 0, 0, 255));
+
+    blue->blend = SpriteBlend::Alpha;
+    rt->Step(1.0f / 60);
+    EXPECT_TRUE(Near(At(375 + 10, 812), 0, 0, 255)) << "painted over";
+}
+
 }  // namespace
