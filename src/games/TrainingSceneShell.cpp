@@ -3,7 +3,7 @@
 #include "core/Navigation.h"
 #include "core/ResourceStatic.h"
 #include "packages/AssetPackageMgr.h"
-#include "platform/app/Log.h"
+#include "platform/base/Log.h"
 #include "platform/audio/AudioListener.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/runtime/Runtime.h"
@@ -40,9 +40,7 @@ void TrainingSceneShell::Reload(std::optional<bool> isMain) const {
 
 void TrainingSceneShell::Leave() const {
     if (_d.leaveLog == LeaveLog::Logged) Log::Warning("本次训练结束");
-    const std::string& home = ResourceStatic::SceneName::HomePage;
-    if (Navigation::HasNavigator())
-        Navigation::Navigate(home, MainDataManager::GetInstance().GetScenePath(home));
+    Navigation::Navigate(ResourceStatic::SceneName::HomePage);
 }
 
 void TrainingSceneShell::ApplySoundToggle(bool on) const {

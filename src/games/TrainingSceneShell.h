@@ -17,7 +17,7 @@ class TrainingSceneShell {
     struct Description {
         std::string scene;
         // Stored integer settings (difficulty, skin...), read with default 0, in this order.
-        std::vector<std::string> keys;
+        std::vector<std::string> keys{};
         // The manager's static start flag; null when the game has none.
         bool* startFlag = nullptr;
         SoundToggle sound = SoundToggle::None;

@@ -10,7 +10,7 @@
 #include "games/planewars/PlaneWars_BullettType.h"
 #include "games/planewars/PlaneWars_EnemyType.h"
 #include "platform/assets/TextAsset.h"
-#include "platform/math/Vector.h"
+#include "platform/base/Vector.h"
 #include "platform/object/Component.h"
 #include "platform/scene/ComponentRegistry.h"
 

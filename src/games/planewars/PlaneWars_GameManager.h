@@ -9,7 +9,7 @@
 #include "games/TrainingSceneShell.h"
 #include "games/planewars/PlaneWars_BullettType.h"
 #include "platform/assets/TextAsset.h"
-#include "platform/math/Rect.h"
+#include "platform/base/Rect.h"
 #include "platform/object/Component.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/ui/Text.h"

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "platform/assets/TextAsset.h"
-#include "platform/math/Vector.h"
+#include "platform/base/Vector.h"
 
 namespace platform {
 class SpriteRenderer;
