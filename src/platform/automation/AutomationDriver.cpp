@@ -11,6 +11,7 @@
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/prefs/PrefsStore.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "platform/sprite/Camera.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/InputField.h"
@@ -233,6 +234,12 @@ Json AutomationDriver::Handle(std::string_view line) {
             data = Drag(c);
         } else if (cmd == "key") {
             data = Key(c);
+        } else if (cmd == "press") {
+            data = Pointer(c, PointerAction::Press);
+        } else if (cmd == "move") {
+            data = Pointer(c, PointerAction::Move);
+        } else if (cmd == "release") {
+            data = Pointer(c, PointerAction::Release);
         } else if (cmd == "text") {
             data = ReadText(c);
         } else if (cmd == "quit") {
@@ -537,6 +544,34 @@ Json AutomationDriver::Key(const Json& c) {
     }
     Frame(std::move(feed));
     return Json::object();
+}
+
+Json AutomationDriver::Pointer(const Json& c, PointerAction action) {
+    auto point = [&](const char* key) -> std::optional<Vector2> {
+        auto it = c.find(key);
+        if (it == c.end()) return std::nullopt;
+        if (!it->is_array() || it->size() != 2 || !(*it)[0].is_number() || !(*it)[1].is_number())
+            Fail(std::string("\"") + key + "\" is [x, y]");
+        return Vector2{(*it)[0].get<float>(), (*it)[1].get<float>()};
+    };
+    Vector2 screen = Input::pointerPosition();
+    if (auto world = point("world")) {
+        Camera* camera = Camera::main();
+        if (!camera) Fail("no camera to place a world position on the screen");
+        Vector3 s = camera->WorldToScreenPoint({world->x, world->y, 0});
+        screen = {s.x, s.y};
+    } else if (auto at = point("screen")) {
+        screen = *at;
+    } else if (action != PointerAction::Release) {
+        Fail("\"world\": [x, y] or \"screen\": [x, y] is required");
+    }
+    if (!OnScreen(screen))
+        Fail("(" + std::to_string(screen.x) + ", " + std::to_string(screen.y) + ") is off screen");
+    bool held = action == PointerAction::Move ? Input::GetPointer() : action == PointerAction::Press;
+    Frame([screen, held] { Input::FeedPointer(screen, held); });
+    Json data = {{"held", held}, {"screen", {screen.x, screen.y}}};
+    if (auto world = Input::pointerWorldPosition()) data["world"] = {world->x, world->y};
+    return data;
 }
 
 Json AutomationDriver::ReadText(const Json& c) const {

@@ -3,7 +3,9 @@
 // Time advances only through "tick" and the input commands, in frames of 1/60 s, so a run is the same
 // every time. Input commands (click, type, toggle, select, drag, key) act like a finger and keys: they go
 // through the event system in the frame loop's poll step, so what a person could not reach (hidden,
-// disabled, under another panel) is not reached either, and each runs the frames it needs.
+// disabled, under another panel) is not reached either, and each runs the frames it needs. The pointer
+// commands (press, move, release) hold the primary pointer the way a finger does, across frames, for what
+// reads Input in its Update; the event system takes the pointer up from the frame after.
 #include <functional>
 #include <iosfwd>
 #include <map>
@@ -51,6 +53,9 @@ class AutomationDriver {
     Json Select(const Json& c);
     Json Drag(const Json& c);
     Json Key(const Json& c);
+    // The primary pointer, as a finger or the left button: pressed, moved or released at a position.
+    enum class PointerAction { Press, Move, Release };
+    Json Pointer(const Json& c, PointerAction action);
     Json ReadText(const Json& c) const;
     GameObject* FindObject(const Json& c, const char* key) const;
     // One frame whose poll step runs `input` (pointer reports, keys, text) after the back end's input.

@@ -1,6 +1,15 @@
 #include "platform/input/Input.h"
 
+#include "platform/sprite/Camera.h"
+
 namespace platform {
+
+std::optional<Vector2> Input::pointerWorldPosition() {
+    Camera* camera = Camera::main();
+    if (!camera) return std::nullopt;
+    Vector3 world = camera->ScreenToWorldPoint({_position.x, _position.y, 0});
+    return Vector2{world.x, world.y};
+}
 
 void Input::BeginFrame() {
     _down = _up = _back = _backspace = _return = false;

@@ -2,6 +2,7 @@
 // Input as the frame sees it: the primary pointer (mouse or first touch) held and where, the back key,
 // text typed through the system's input method, and the multi-touch switch. Back ends feed it during
 // the frame loop's poll step; "down this frame" values last until the next poll.
+#include <optional>
 #include <string>
 
 #include "platform/base/Vector.h"
@@ -15,6 +16,8 @@ class Input {
     static bool GetPointerUp() { return _up; }
     // Screen pixels, origin at the top left, y down.
     static Vector2 pointerPosition() { return _position; }
+    // The same point in world units through the main camera (Camera::main); empty without a camera.
+    static std::optional<Vector2> pointerWorldPosition();
     static bool GetBackKeyDown() { return _back; }
     // Text the user typed this frame (UTF-8, already composed by the input method).
     static const std::string& inputString() { return _text; }

@@ -6,15 +6,28 @@
 #include "platform/sprite/SpriteRenderer.h"
 
 namespace platform {
+namespace {
+// NOTE: cameras that are active and enabled, in the order they became so. A camera is in it exactly from
+// OnEnable to OnDisable (or its destruction), so the pointers never outlive their cameras.
+std::vector<Camera*> g_enabled;
+}  // namespace
+
+Camera::~Camera() {
+    std::erase(g_enabled, this);
+}
+
+void Camera::OnEnable() {
+    g_enabled.push_back(this);
+}
+
+void Camera::OnDisable() {
+    std::erase(g_enabled, this);
+}
 
 Camera* Camera::main() {
-    Camera* first = nullptr;
-    for (Camera* c : FindObjectsOfType<Camera>()) {
-        if (!c->enabled()) continue;
+    for (Camera* c : g_enabled)
         if (c->gameObject()->CompareTag("MainCamera")) return c;
-        if (!first) first = c;
-    }
-    return first;
+    return g_enabled.empty() ? nullptr : g_enabled.front();
 }
 
 float Camera::UnitsPerPixel() const {

@@ -9,10 +9,13 @@ namespace platform {
 
 class Camera : public Component {
   public:
+    ~Camera() override;
+
     float orthographicSize = 5;
     Color backgroundColor{0, 0, 0, 0};  // alpha 0: the screen's own clear colour shows
 
-    // The enabled camera on an object tagged "MainCamera", else the first enabled camera; null if none.
+    // The active and enabled camera on an object tagged "MainCamera", else the first camera that became
+    // active and enabled; null if none. Cheap enough to ask every frame.
     static Camera* main();
 
     Vector3 ScreenToWorldPoint(Vector3 screen) const;
@@ -25,6 +28,10 @@ class Camera : public Component {
         v("orthographicSize", orthographicSize);
         v("backgroundColor", backgroundColor);
     }
+
+  protected:
+    void OnEnable() override;
+    void OnDisable() override;
 };
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include "platform/input/Input.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "platform/sprite/Camera.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/InputField.h"
@@ -159,6 +160,19 @@ class Tile : public Component, public IBeginDragHandler, public IDragHandler, pu
     }
 };
 
+// What a game's Update sees of the primary pointer: its world position while held, else nothing.
+class Steerer : public Component {
+  public:
+    std::optional<Vector2> seen;
+    int frames = 0;
+
+  protected:
+    void Update() override {
+        ++frames;
+        seen = Input::GetPointer() ? Input::pointerWorldPosition() : std::nullopt;
+    }
+};
+
 class AutomationInputTest : public uitest::UiTest {
   protected:
     void SetUp() override {
@@ -268,6 +282,68 @@ TEST_F(AutomationInputTest, TheBackKeyIsSeenByOneFrame) {
     Do(R"({"cmd":"tick","frames":3})");
     EXPECT_EQ(counter->seen, 1);
     EXPECT_EQ(Do(R"({"cmd":"key","key":"menu"})")["ok"], false);
+}
+
+TEST_F(AutomationInputTest, PointerCommandsHoldMoveAndReleaseInWorldUnits) {
+    auto* camera = GameObject::Create("Main Camera")->AddComponent<Camera>();
+    camera->gameObject()->SetTag("MainCamera");
+    camera->orthographicSize = 8;  // 1920 px high: 120 px per unit
+    camera->transform()->localPosition = {1, 0, -10};
+    auto* plane = GameObject::Create("Plane")->AddComponent<Steerer>();
+    Frame();
+    auto near = [](std::optional<Vector2> p, float x, float y) {
+        return p && std::abs(p->x - x) < 1e-3f && std::abs(p->y - y) < 1e-3f;
+    };
+
+    auto press = Do(R"({"cmd":"press","world":[2.5,-3]})");
+    ASSERT_EQ(press["ok"], true) << press.dump();
+    EXPECT_TRUE(near(plane->seen, 2.5f, -3)) << "seen in the frame of the press";
+    EXPECT_EQ(press["screen"], Json::parse("[720.0, 1320.0]"));
+    EXPECT_EQ(press["held"], true);
+    Do(R"({"cmd":"tick","frames":3})");
+    EXPECT_TRUE(near(plane->seen, 2.5f, -3)) << "held across frames";
+    auto move = Do(R"({"cmd":"move","screen":[540,960]})");
+    EXPECT_EQ(move["held"], true);
+    EXPECT_TRUE(near(plane->seen, 1, 0)) << "the screen's centre is the camera's position";
+    int before = plane->frames;
+    EXPECT_EQ(Do(R"({"cmd":"release"})")["held"], false);
+    EXPECT_EQ(plane->frames, before + 1) << "one frame per command";
+    EXPECT_FALSE(plane->seen);
+    Do(R"({"cmd":"tick"})");
+    EXPECT_FALSE(plane->seen);
+    EXPECT_TRUE(near(Input::pointerWorldPosition(), 1, 0)) << "released where it was";
+
+    struct Case {
+        const char* line;
+        const char* error;
+    } cases[] = {
+        {R"({"cmd":"press"})", "is required"},
+        {R"({"cmd":"press","world":[100,0]})", "off screen"},
+        {R"({"cmd":"move","screen":[-1,5]})", "off screen"},
+        {R"({"cmd":"press","world":[1]})", "is [x, y]"},
+        {R"({"cmd":"press","screen":"centre"})", "is [x, y]"},
+    };
+    for (auto& c : cases) {
+        auto a = Do(c.line);
+        EXPECT_EQ(a["ok"], false) << c.line;
+        EXPECT_NE(a.value("error", "").find(c.error), std::string::npos) << c.line << ": " << a.dump();
+    }
+    EXPECT_FALSE(Input::GetPointer()) << "a refused command leaves the pointer as it was";
+    DestroyImmediate(camera->gameObject());
+    auto blind = Do(R"({"cmd":"press","world":[0,0]})");
+    EXPECT_NE(blind.value("error", "").find("no camera"), std::string::npos) << blind.dump();
+}
+
+TEST_F(AutomationInputTest, ThePointerIsThePrimaryPointerOfTheEventSystem) {
+    Vector2 login = EventSystem::CanvasToScreen(
+        dynamic_cast<RectTransform*>(rt.scenes().FindByPath("Canvas/Login")->transform())
+            ->GetCanvasRect()
+            .center());
+    std::string at = "[" + std::to_string(login.x) + "," + std::to_string(login.y) + "]";
+    Do(R"({"cmd":"press","screen":)" + at + "}");
+    Do(R"({"cmd":"release","screen":)" + at + "}");
+    Do(R"({"cmd":"tick"})");  // the event system takes the pointer up from the frame after
+    EXPECT_EQ(clicks, std::vector<std::string>{"Login"});
 }
 
 }  // namespace

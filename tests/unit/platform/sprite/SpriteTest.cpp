@@ -43,6 +43,23 @@ TEST_F(SpriteTest, CameraConvertsBetweenScreenAndWorld) {
     EXPECT_NEAR(back.y, 0, 1e-2);
 }
 
+TEST_F(SpriteTest, MainIsTheTaggedActiveCameraElseTheFirst) {
+    EXPECT_EQ(Camera::main(), nullptr);
+    auto* first = GameObject::Create("First")->AddComponent<Camera>();
+    auto* tagged = GameObject::Create("Tagged")->AddComponent<Camera>();
+    EXPECT_EQ(Camera::main(), first);
+    tagged->gameObject()->SetTag("MainCamera");
+    EXPECT_EQ(Camera::main(), tagged);
+    tagged->SetEnabled(false);
+    EXPECT_EQ(Camera::main(), first);
+    tagged->SetEnabled(true);
+    first->gameObject()->SetActive(false);
+    DestroyImmediate(tagged->gameObject());
+    EXPECT_EQ(Camera::main(), nullptr) << "an inactive camera does not count";
+    first->gameObject()->SetActive(true);
+    EXPECT_EQ(Camera::main(), first);
+}
+
 TEST_F(SpriteTest, SpritesDrawUnderTheCanvasInSortingOrder) {
     auto* camera = GameObject::Create("Main Camera")->AddComponent<Camera>();
     camera->orthographicSize = 8.12f;
