@@ -211,7 +211,6 @@ void BM_DownloadFrameCost(benchmark::State& state) {
 
     for (auto _ : state) {
         state.PauseTiming();
-        PackageSystem::DestroyAll();
         fs::remove_all(dir / "data");
         fs::create_directories(dir / "data" / "builtin");
         state.ResumeTiming();
@@ -219,12 +218,13 @@ void BM_DownloadFrameCost(benchmark::State& state) {
         std::vector<double> frames;
         auto started = std::chrono::steady_clock::now();
         {
-            Runtime rt;
             Application::SetDataFolders(dir / "data" / "builtin", dir / "data" / "persistent",
                                         dir / "data" / "config");
-            PackageSystem::Initialize(
+            PackageSystem packages(
                 {dir / "data" / "persistent" / "Packages", dir / "data" / "builtin" / "Packages"});
-            ResourcePackage* package = PackageSystem::CreatePackage(kPackage);
+            Runtime rt;
+            rt.AddService(packages);
+            ResourcePackage* package = packages.CreatePackage(kPackage);
             if (!package) Die("cannot create the package");
             package->ClearCacheFiles();
 
@@ -242,7 +242,7 @@ void BM_DownloadFrameCost(benchmark::State& state) {
             if (!error.empty()) Die(error);
             if (!downloader->Succeeded()) Die("download: " + downloader->Error());
             if (downloader->CurrentDownloadBytes() != totalBytes) Die("not every byte arrived");
-            PackageSystem::DestroyAll();
+            downloader.reset();
         }
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
@@ -251,10 +251,11 @@ void BM_DownloadFrameCost(benchmark::State& state) {
         double recheckMax = 0;
         {
             state.PauseTiming();
-            Runtime rt;
-            PackageSystem::Initialize(
+            PackageSystem packages(
                 {dir / "data" / "persistent" / "Packages", dir / "data" / "builtin" / "Packages"});
-            ResourcePackage* package = PackageSystem::CreatePackage(kPackage);
+            Runtime rt;
+            rt.AddService(packages);
+            ResourcePackage* package = packages.CreatePackage(kPackage);
             std::unique_ptr<ResourceDownloader> downloader;
             std::string error;
             rt.scheduler().Start(StartDownload(package, folderUrl, &downloader, &error), nullptr, "recheck");
@@ -267,7 +268,7 @@ void BM_DownloadFrameCost(benchmark::State& state) {
             }
             if (!error.empty()) Die(error);
             if (downloader->TotalDownloadCount() != 0) Die("the next start downloaded again");
-            PackageSystem::DestroyAll();
+            downloader.reset();
             state.ResumeTiming();
         }
         state.counters["recheck_max_us"] = recheckMax;

@@ -1,10 +1,12 @@
-// The tervane executable: sets up folders, the log, the stored preferences and the key store, opens the
-// window (or the offscreen screen with --headless) and the sound mixer, loads the first built-in scene and
-// runs the frame loop, in real time or under the automation driver.
+// The tervane executable: sets up folders, the log, the stored preferences and the key store, reads the
+// hosts, builds the services (the web requests' network, the package system) beside the runtime and hands
+// them to the layers, opens the window (or the offscreen screen with --headless) and the sound mixer, loads
+// the first built-in scene and runs the frame loop, in real time or under the automation driver.
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -14,7 +16,11 @@
 
 #include "app/AppWiring.h"
 #include "core/GameStatic.h"
+#include "core/HttpsConfig.h"
 #include "core/tools/CommonTools.h"
+#include "net/HTTPWebRequest.h"
+#include "packages/AssetPackageMgr.h"
+#include "packages/EnginePackageSystem.h"
 #include "platform/app/Application.h"
 #include "platform/app/SecureStore.h"
 #include "platform/audio/AudioEngine.h"
@@ -22,10 +28,12 @@
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/backend/sdl/SdlWindowBackend.h"
 #include "platform/base/Log.h"
+#include "platform/packages/PackageSystem.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/prefs/PrefsStore.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/ui/EventSystem.h"
+#include "platform/web/WebRequestSystem.h"
 
 using namespace platform;
 
@@ -136,9 +144,22 @@ int main(int argc, char** argv) {
     SecureStore::SetKeyFile(folders.config / "session.key");
     AppWiring::Connect();
 
+    HttpsConfig::Hosts hosts =
+        HttpsConfig::ReadHosts(Application::StreamingAssetsPath() / "Config" / "deployment.json",
+                               [](const char* name) { return std::getenv(name); });
+    Log::Info("API: " + hosts.FormalUrl + "  内容服务器: " + hosts.ResourceUrl);
+    HttpsConfig::Use(std::move(hosts));
+
     int rc = 0;
     {
+        // NOTE: the services outlive the runtime: its scenes and flows may hold requests and downloaders of
+        // theirs until it is gone.
+        WebRequestSystem web;
+        PackageSystem packages;
+        AssetPackageMgr::SetPackageSystem(std::make_shared<EnginePackageSystem>(packages));
         Runtime runtime(folders.builtin);
+        runtime.AddService(web);
+        runtime.AddService(packages);
         // The screen first: the first scene's components may ask for its size in their Awake.
         std::unique_ptr<HeadlessBackend> offscreen;
         std::unique_ptr<SdlWindowBackend> window;
@@ -159,7 +180,10 @@ int main(int argc, char** argv) {
         if (rc == 0 && !runtime.scenes().LoadScene(0)) {
             Log::Error("the first scene could not be loaded from " + folders.builtin.string());
             rc = 1;
-        } else if (rc == 0 && options->automation) {
+        }
+        // The first scene holds the HTTP client.
+        if (rc == 0 && HTTPWebRequest::Instance) HTTPWebRequest::Instance->SetWebRequestSystem(&web);
+        if (rc == 0 && options->automation) {
             AutomationDriver driver(runtime);
             driver.AddCommand("state", [](const Json&) { return Json{{"state", StateJson()}}; });
             driver.AddCommand("toasts", [](const Json&) {
@@ -175,6 +199,7 @@ int main(int argc, char** argv) {
         runtime.scenes().DestroyAll();
         AudioEngine::Close();
     }
+    AssetPackageMgr::SetPackageSystem(nullptr);
     PlayerPrefs::SetStore(nullptr);
     Log::Info("stopped");
     Log::CloseFile();

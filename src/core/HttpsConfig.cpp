@@ -1,10 +1,11 @@
 #include "core/HttpsConfig.h"
 
-#include <cstdlib>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <string_view>
+#include <vector>
 
-#include "platform/app/Application.h"
 #include "platform/base/Json.h"
 #include "platform/base/Log.h"
 
@@ -16,6 +17,26 @@ std::string TrimTrailingSlashes(std::string url) {
         url.pop_back();
     return url;
 }
+
+// Takes each field the deployment file names with a non-empty text; any other value keeps the default.
+struct HostsReader {
+    const platform::Json& in;
+    std::vector<std::string> taken;
+
+    void operator()(const char* key, std::string& field) {
+        auto it = in.find(key);
+        if (it == in.end()) return;
+        if (!it->is_string() || it->get<std::string>().empty()) {
+            platform::Log::Warning(std::string("部署配置项无效，使用默认值: ") + key);
+            return;
+        }
+        field = it->get<std::string>();
+        taken.emplace_back(key);
+    }
+    bool Took(std::string_view key) const {
+        return std::find(taken.begin(), taken.end(), key) != taken.end();
+    }
+};
 
 }  // namespace
 
@@ -44,25 +65,11 @@ HttpsConfig::Hosts HttpsConfig::ReadHosts(const std::filesystem::path& file,
         if (j.is_discarded() || !j.is_object()) {
             platform::Log::Error("部署配置不是有效的JSON对象，使用本机默认地址: " + file.string());
         } else {
-            auto take = [&](const char* key, std::string& field) {
-                auto it = j.find(key);
-                if (it == j.end()) return false;
-                if (!it->is_string() || it->get<std::string>().empty()) {
-                    platform::Log::Warning(std::string("部署配置项无效，使用默认值: ") + key);
-                    return false;
-                }
-                field = it->get<std::string>();
-                return true;
-            };
-            take("FormalUrl", h.FormalUrl);
-            bool ownSite = take("AuthorityUrl", h.AuthorityUrl);
+            HostsReader reader{j, {}};
+            h.Reflect(reader);
             // The trial page lives on the web site unless the deployment names it.
-            if (!take("PickUpUrl", h.PickUpUrl) && ownSite)
+            if (!reader.Took("PickUpUrl") && reader.Took("AuthorityUrl"))
                 h.PickUpUrl = TrimTrailingSlashes(h.AuthorityUrl) + "/free2";
-            take("WebGLWeChatUrl", h.WebGLWeChatUrl);
-            take("WeChatUrl", h.WeChatUrl);
-            take("ResourceUrl", h.ResourceUrl);
-            take("FallbackUrl", h.FallbackUrl);
         }
     }
     if (getEnv) {
@@ -79,14 +86,13 @@ HttpsConfig::Hosts HttpsConfig::ReadHosts(const std::filesystem::path& file,
     return h;
 }
 
-const HttpsConfig::Hosts& HttpsConfig::Current() {
-    static const Hosts hosts = [] {
-        Hosts h = ReadHosts(platform::Application::StreamingAssetsPath() / "Config" / "deployment.json",
-                            [](const char* name) { return std::getenv(name); });
-        platform::Log::Info("API: " + h.FormalUrl + "  内容服务器: " + h.ResourceUrl);
-        return h;
-    }();
+HttpsConfig::Hosts& HttpsConfig::Current() {
+    static Hosts hosts = Defaults();
     return hosts;
+}
+
+void HttpsConfig::Use(Hosts hosts) {
+    Current() = std::move(hosts);
 }
 
 const std::string& HttpsConfig::FormalUrl() {

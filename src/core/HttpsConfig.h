@@ -1,14 +1,15 @@
 #pragma once
 // Addresses of the maker's servers: the API base, the web site, the WeChat links and the content server,
-// and the literal paths appended to them. Hosts are deployment settings, read once on first use from
-// "<built-in data>/Config/deployment.json" with TERVANE_API_URL and TERVANE_CONTENT_URL over it.
+// and the literal paths appended to them. Hosts are deployment settings: the start-up reads them once
+// (ReadHosts: "<built-in data>/Config/deployment.json" with TERVANE_API_URL and TERVANE_CONTENT_URL over
+// it) and hands them in with Use; until then they are the loopback defaults.
 #include <filesystem>
 #include <functional>
 #include <string>
 
 class HttpsConfig {
   public:
-    // The host settings of one deployment.
+    // The host settings of one deployment; the deployment file names them by these field names.
     struct Hosts {
         std::string FormalUrl;
         std::string AuthorityUrl;
@@ -17,6 +18,17 @@ class HttpsConfig {
         std::string WeChatUrl;
         std::string ResourceUrl;
         std::string FallbackUrl;
+
+        template <class V>
+        void Reflect(V& v) {
+            v("FormalUrl", FormalUrl);
+            v("AuthorityUrl", AuthorityUrl);
+            v("PickUpUrl", PickUpUrl);
+            v("WebGLWeChatUrl", WebGLWeChatUrl);
+            v("WeChatUrl", WeChatUrl);
+            v("ResourceUrl", ResourceUrl);
+            v("FallbackUrl", FallbackUrl);
+        }
     };
 
     // API base; every endpoint path below is appended to it.
@@ -47,6 +59,9 @@ class HttpsConfig {
     static inline const std::string LoginOut = "/login_out";
     static inline const std::string UserWriteOff = "/user_write_off";
 
+    // The hosts every later address is built from.
+    static void Use(Hosts hosts);
+
     // The local reference server on loopback.
     static Hosts Defaults();
     // The deployment file's values over the defaults, then the environment (read through `getEnv`) over
@@ -55,5 +70,5 @@ class HttpsConfig {
                            const std::function<const char*(const char*)>& getEnv);
 
   private:
-    static const Hosts& Current();
+    static Hosts& Current();
 };

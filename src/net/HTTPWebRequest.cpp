@@ -37,8 +37,7 @@ void Fire(const F& callback, A&&... args) {
 
 // The envelope's code and msg by key; null when the body is no JSON object or either key has another
 // type (an unreadable code must not pass for a success).
-std::optional<HTTPWebRequest::BackendDataCode> ReadEnvelope(const std::string& body) {
-    platform::Json j = platform::Json::parse(body, nullptr, false);
+std::optional<HTTPWebRequest::BackendDataCode> ReadEnvelope(const platform::Json& j) {
     if (j.is_discarded() || !j.is_object()) return std::nullopt;
     HTTPWebRequest::BackendDataCode envelope;
     if (auto it = j.find("code"); it != j.end()) {
@@ -64,32 +63,57 @@ std::optional<HTTPWebRequest::BackendDataCode> ReadEnvelope(const std::string& b
 
 }  // namespace
 
+using Download = WebRequest::DownloadKind;
+
+const HTTPWebRequest::Kind HTTPWebRequest::AssetBundleKind{"HTTPWebRequest.HTTPAssetBundleGet", Method::Get,
+                                                           Download::AssetBundle, false, false};
+const HTTPWebRequest::Kind HTTPWebRequest::TextureKind{"HTTPWebRequest.HTTPTextureGet", Method::Get,
+                                                       Download::Texture, false, false};
+const HTTPWebRequest::Kind HTTPWebRequest::AudioClipKind{"HTTPWebRequest.HTTPAudioClipGet", Method::Get,
+                                                         Download::AudioClip, false, false};
+const HTTPWebRequest::Kind HTTPWebRequest::TextKind{"HTTPWebRequest.HTTPTextGet", Method::Get,
+                                                    Download::Buffer, false, false};
+const HTTPWebRequest::Kind HTTPWebRequest::GetKind{"HTTPWebRequest.HTTPGet", Method::Get, Download::Buffer,
+                                                   true, true};
+const HTTPWebRequest::Kind HTTPWebRequest::JsonPostKind{"HTTPWebRequest.HTTPJsonPost", Method::JsonPost,
+                                                        Download::Buffer, true, true};
+const HTTPWebRequest::Kind HTTPWebRequest::FormPostKind{"HTTPWebRequest.HTTPFormPost", Method::FormPost,
+                                                        Download::Buffer, false, true};
+
 void HTTPWebRequest::AssetBundleGet(HttpFromConfig config) {
-    StartCoroutine(HTTPAssetBundleGet(std::move(config)), "HTTPWebRequest.HTTPAssetBundleGet");
+    Start(std::move(config), AssetBundleKind);
 }
 
 void HTTPWebRequest::TextureGet(HttpFromConfig config) {
-    StartCoroutine(HTTPTextureGet(std::move(config)), "HTTPWebRequest.HTTPTextureGet");
+    Start(std::move(config), TextureKind);
 }
 
 void HTTPWebRequest::AudioClipGet(HttpFromConfig config) {
-    StartCoroutine(HTTPAudioClipGet(std::move(config)), "HTTPWebRequest.HTTPAudioClipGet");
+    Start(std::move(config), AudioClipKind);
 }
 
 void HTTPWebRequest::TextGet(HttpFromConfig config) {
-    StartCoroutine(HTTPTextGet(std::move(config)), "HTTPWebRequest.HTTPTextGet");
+    Start(std::move(config), TextKind);
 }
 
 void HTTPWebRequest::Get(HttpFromConfig config) {
-    StartCoroutine(HTTPGet(std::move(config)), "HTTPWebRequest.HTTPGet");
+    Start(std::move(config), GetKind);
 }
 
 void HTTPWebRequest::JsonPost(HttpFromConfig config) {
-    StartCoroutine(HTTPJsonPost(std::move(config)), "HTTPWebRequest.HTTPJsonPost");
+    Start(std::move(config), JsonPostKind);
 }
 
 void HTTPWebRequest::FormPost(HttpFromConfig config) {
-    StartCoroutine(HTTPFormPost(std::move(config)), "HTTPWebRequest.HTTPFormPost");
+    Start(std::move(config), FormPostKind);
+}
+
+void HTTPWebRequest::Start(HttpFromConfig config, const Kind& kind) {
+    if (!_web) {
+        platform::Log::Error(config.Url + "\n没有可用的网络请求系统，请求未发送");
+        return;
+    }
+    StartCoroutine(Send(std::move(config), kind), kind.name);
 }
 
 void HTTPWebRequest::AddAuthorization(WebRequest& request) {
@@ -98,60 +122,23 @@ void HTTPWebRequest::AddAuthorization(WebRequest& request) {
         request.SetRequestHeader("X-Authorization-With", *GameStatic::User_token);
 }
 
-// NOTE: each sequence sends and dispatches inline. Handing the record by value to a nested coroutine
-// inside the co_await would make it a temporary of that expression, which g++ 12 can destroy twice.
-Coroutine HTTPWebRequest::HTTPAssetBundleGet(HttpFromConfig config) {
-    WebRequest request = WebRequest::Get(config.Url);
-    request.SetDownload(WebRequest::DownloadKind::AssetBundle);
+WebRequest HTTPWebRequest::Build(const HttpFromConfig& config, const Kind& kind) {
+    WebRequest request = kind.method == Method::JsonPost
+                             ? WebRequest::Post(config.Url, config.PostData, "application/json")
+                         : kind.method == Method::FormPost ? WebRequest::PostForm(config.Url, config.FromDic)
+                                                           : WebRequest::Get(config.Url);
+    request.SetDownload(kind.download);
+    if (kind.authorized) AddAuthorization(request);
     request.SetTimeout(TimeoutSeconds);
-    co_await request.Send();
-    StartNetworkResult(request, config, false);
+    return request;
 }
 
-Coroutine HTTPWebRequest::HTTPTextureGet(HttpFromConfig config) {
-    WebRequest request = WebRequest::Get(config.Url);
-    request.SetDownload(WebRequest::DownloadKind::Texture);
-    request.SetTimeout(TimeoutSeconds);
-    co_await request.Send();
-    StartNetworkResult(request, config, false);
-}
-
-Coroutine HTTPWebRequest::HTTPAudioClipGet(HttpFromConfig config) {
-    WebRequest request = WebRequest::Get(config.Url);
-    request.SetDownload(WebRequest::DownloadKind::AudioClip);
-    request.SetTimeout(TimeoutSeconds);
-    co_await request.Send();
-    StartNetworkResult(request, config, false);
-}
-
-Coroutine HTTPWebRequest::HTTPTextGet(HttpFromConfig config) {
-    WebRequest request = WebRequest::Get(config.Url);
-    request.SetTimeout(TimeoutSeconds);
-    co_await request.Send();
-    StartNetworkResult(request, config, false);
-}
-
-Coroutine HTTPWebRequest::HTTPGet(HttpFromConfig config) {
-    WebRequest request = WebRequest::Get(config.Url);
-    AddAuthorization(request);
-    request.SetTimeout(TimeoutSeconds);
-    co_await request.Send();
-    StartNetworkResult(request, config, true);
-}
-
-Coroutine HTTPWebRequest::HTTPJsonPost(HttpFromConfig config) {
-    WebRequest request = WebRequest::Post(config.Url, config.PostData, "application/json");
-    AddAuthorization(request);
-    request.SetTimeout(TimeoutSeconds);
-    co_await request.Send();
-    StartNetworkResult(request, config, true);
-}
-
-Coroutine HTTPWebRequest::HTTPFormPost(HttpFromConfig config) {
-    WebRequest request = WebRequest::PostForm(config.Url, config.FromDic);
-    request.SetTimeout(TimeoutSeconds);
-    co_await request.Send();
-    StartNetworkResult(request, config, true);
+// NOTE: the sequence sends and dispatches inline. Handing the record by value to a nested coroutine inside
+// the co_await would make it a temporary of that expression, which g++ 12 can destroy twice.
+Coroutine HTTPWebRequest::Send(HttpFromConfig config, Kind kind) {
+    WebRequest request = Build(config, kind);
+    co_await request.Send(*_web);
+    StartNetworkResult(request, config, kind.envelope);
 }
 
 void HTTPWebRequest::StartNetworkResult(WebRequest& request, HttpFromConfig& config, bool isText) {
@@ -220,7 +207,9 @@ void HTTPWebRequest::StartNetworkResult(WebRequest& request, HttpFromConfig& con
 }
 
 bool HTTPWebRequest::BackendData(WebRequest& download, HttpFromConfig& config) {
-    auto envelope = ReadEnvelope(download.text());
+    // Parsed once here; a caller that reads the body gets this value (ParsedSuccess).
+    const platform::Json body = platform::Json::parse(download.text(), nullptr, false);
+    auto envelope = ReadEnvelope(body);
     if (!envelope) {
         // The body itself stays out of the log: it may carry the session token.
         std::string line = config.Url;
@@ -234,6 +223,7 @@ bool HTTPWebRequest::BackendData(WebRequest& download, HttpFromConfig& config) {
 
     if (envelope->code == 0 || envelope->code == 200) {
         Fire(config.Success, download.text());
+        Fire(config.ParsedSuccess, body);
     } else if (envelope->code == -1) {
         std::string toast = config.Name;
         toast.append(envelope->msg);

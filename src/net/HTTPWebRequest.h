@@ -14,6 +14,10 @@
 #include "platform/time/Scheduler.h"
 #include "platform/web/WebRequest.h"
 
+namespace platform {
+class WebRequestSystem;
+}
+
 class HTTPWebRequest : public MonoSingleton<HTTPWebRequest, true> {
   public:
     // The backend envelope as this layer reads it; a body without "code" reads as 0.
@@ -23,6 +27,10 @@ class HTTPWebRequest : public MonoSingleton<HTTPWebRequest, true> {
     };
 
     static constexpr double TimeoutSeconds = 3.0;
+
+    // The system every later request is sent through. NOTE: it outlives this component (the start-up owns
+    // it beside the runtime); without one a request is logged and dropped.
+    void SetWebRequestSystem(platform::WebRequestSystem* system) { _web = system; }
 
     void AssetBundleGet(HttpFromConfig config);
     void TextureGet(HttpFromConfig config);
@@ -46,13 +54,23 @@ class HTTPWebRequest : public MonoSingleton<HTTPWebRequest, true> {
     static void SetLoginExpired(std::function<void()> open);
 
   private:
-    platform::Coroutine HTTPAssetBundleGet(HttpFromConfig config);
-    platform::Coroutine HTTPTextureGet(HttpFromConfig config);
-    platform::Coroutine HTTPAudioClipGet(HttpFromConfig config);
-    platform::Coroutine HTTPTextGet(HttpFromConfig config);
-    platform::Coroutine HTTPGet(HttpFromConfig config);
-    platform::Coroutine HTTPJsonPost(HttpFromConfig config);
-    platform::Coroutine HTTPFormPost(HttpFromConfig config);
+    // What tells the seven kinds apart.
+    enum class Method { Get, JsonPost, FormPost };
+    struct Kind {
+        const char* name;  // the timed sequence's name
+        Method method;
+        platform::WebRequest::DownloadKind download;
+        bool authorized;  // the token header while logged in
+        bool envelope;    // the envelope check; the body is text
+    };
+    static const Kind AssetBundleKind, TextureKind, AudioClipKind, TextKind, GetKind, JsonPostKind,
+        FormPostKind;
 
+    void Start(HttpFromConfig config, const Kind& kind);
+    // The one timed sequence of every kind: build, send, wait, dispatch.
+    platform::Coroutine Send(HttpFromConfig config, Kind kind);
+    static platform::WebRequest Build(const HttpFromConfig& config, const Kind& kind);
     static void AddAuthorization(platform::WebRequest& request);
+
+    platform::WebRequestSystem* _web = nullptr;
 };

@@ -9,6 +9,7 @@
 
 #include "platform/assets/AssetBundle.h"
 #include "platform/assets/TextAsset.h"
+#include "platform/base/Json.h"
 #include "platform/base/Ref.h"
 #include "platform/ui/Image.h"
 
@@ -32,5 +33,8 @@ class HttpFromConfig {
     std::function<void(const std::string&)> DataSuccess;
     // API kinds: the whole body once the envelope reported success. Image kinds: "" once Image shows it.
     std::function<void(const std::string&)> Success;
+    // API kinds: the body as the envelope check parsed it, right after Success, so that a caller who reads
+    // the body (the login) does not parse it again.
+    std::function<void(const platform::Json&)> ParsedSuccess;
     std::function<void(const std::string&)> Fail;
 };

@@ -9,7 +9,6 @@
 #include "core/GameStatic.h"
 #include "core/HttpsConfig.h"
 #include "core/tools/CommonTools.h"
-#include "packages/EnginePackageSystem.h"
 #include "packages/FileStreamDecryption.h"
 #include "packages/GameQueryServices.h"
 #include "packages/HotUpdateCanvas.h"
@@ -106,13 +105,8 @@ void ShowFailure(const std::string& title, const std::string& error, const std::
 
 }  // namespace
 
-IPackageSystem& AssetPackageMgr::System() {
-    auto& system = SystemSlot();
-    if (!system) {
-        system = std::make_shared<EnginePackageSystem>();
-        system->Initialize();
-    }
-    return *system;
+IPackageSystem* AssetPackageMgr::System() {
+    return SystemSlot().get();
 }
 
 void AssetPackageMgr::SetPackageSystem(std::shared_ptr<IPackageSystem> system) {
@@ -131,7 +125,8 @@ std::string AssetPackageMgr::GetHostServerURL(const std::string& baseUrl, const 
 
 std::shared_ptr<IPackageSystem::Package> AssetPackageMgr::GetPackage(
     const std::optional<std::string>& packageName) {
-    return System().TryGetPackage(packageName ? *packageName : GameStatic::MainPackageName);
+    IPackageSystem* system = System();
+    return system ? system->TryGetPackage(packageName ? *packageName : GameStatic::MainPackageName) : nullptr;
 }
 
 Task<void> AssetPackageMgr::SetUpPackage(std::string packageName) {
@@ -144,10 +139,15 @@ Task<void> AssetPackageMgr::SetUpPackage(std::string packageName) {
                   "\n备用地址:" + fallbackHostServer);
     }
 
-    auto package = System().TryGetPackage(packageName);
-    if (!package) package = System().CreatePackage(packageName);
+    IPackageSystem* system = System();
+    if (!system) {
+        Log::Error("资源包系统未设置:" + packageName);
+        co_return;
+    }
+    auto package = system->TryGetPackage(packageName);
+    if (!package) package = system->CreatePackage(packageName);
     if (!package) co_return;
-    if (packageName == GameStatic::MainPackageName) System().SetDefaultPackage(*package);
+    if (packageName == GameStatic::MainPackageName) system->SetDefaultPackage(*package);
     if (package->InitializeSucceeded()) co_return;
 
     // The outcome is not examined: what a later request does on a package that failed to set up is the

@@ -28,12 +28,12 @@ class AssetPackageMgr {
     // package's folder suffix is the folder itself.
     static std::string GetHostServerURL(const std::string& baseUrl, const std::string& packageName);
 
-    // Replaces the package system and initialises it; null goes back to the engine's, initialised on the next
-    // use. For tests.
+    // The package system every later call works on, set at start-up (tests set their own); with none, every
+    // package is missing.
     static void SetPackageSystem(std::shared_ptr<IPackageSystem> system);
 
   private:
     static platform::Task<void> SetUpPackage(std::string packageName);
     static std::shared_ptr<IPackageSystem::Package> GetPackage(const std::optional<std::string>& packageName);
-    static IPackageSystem& System();
+    static IPackageSystem* System();
 };

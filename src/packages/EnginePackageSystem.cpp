@@ -29,7 +29,7 @@ class EngineDownloader : public IPackageSystem::Downloader {
     std::unique_ptr<platform::ResourceDownloader> _downloader;
 };
 
-// NOTE: a handle, not an owner: the engine keeps its packages until the process ends.
+// NOTE: a handle, not an owner: the package system keeps its packages for as long as it lives.
 class EnginePackage : public IPackageSystem::Package {
   public:
     explicit EnginePackage(platform::ResourcePackage* package) : _package(package) {}
@@ -76,19 +76,17 @@ std::shared_ptr<IPackageSystem::Package> Wrap(platform::ResourcePackage* package
 
 }  // namespace
 
-void EnginePackageSystem::Initialize() {
-    platform::PackageSystem::Initialize();
-}
+void EnginePackageSystem::Initialize() {}
 
 std::shared_ptr<IPackageSystem::Package> EnginePackageSystem::TryGetPackage(std::string_view name) {
-    return Wrap(platform::PackageSystem::TryGetPackage(name));
+    return Wrap(_system.TryGetPackage(name));
 }
 
 std::shared_ptr<IPackageSystem::Package> EnginePackageSystem::CreatePackage(std::string_view name) {
-    return Wrap(platform::PackageSystem::CreatePackage(name));
+    return Wrap(_system.CreatePackage(name));
 }
 
 void EnginePackageSystem::SetDefaultPackage(Package& package) {
     // Only handles made here reach this system.
-    platform::PackageSystem::SetDefaultPackage(static_cast<EnginePackage&>(package).Get());
+    _system.SetDefaultPackage(static_cast<EnginePackage&>(package).Get());
 }

@@ -1,43 +1,53 @@
 #pragma once
-// The process-wide registry of content packages and the owner of their network: it hooks its poll into the
-// frame loop of the running Runtime (one curl_multi_perform and a drain per frame).
-#include <cstdint>
+// The registry of content packages and the owner of their network and disk work: one libcurl multi handle
+// and one PartFileWriter, handed to every package and downloader it makes. Owned beside the runtime, which
+// polls it (Runtime::AddService).
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/packages/PartFileWriter.h"
+#include "platform/runtime/FrameService.h"
+#include "platform/web/HttpMulti.h"
+
 namespace platform {
 
 class ResourcePackage;
-class ResourceDownloader;
-class HttpMulti;
 
 struct PackageSystemOptions {
     std::filesystem::path cacheRoot;    // empty: Application::PersistentDataPath() / "Packages"
     std::filesystem::path buildinRoot;  // empty: Application::StreamingAssetsPath() / "Packages"
 };
 
-class PackageSystem {
+class PackageSystem : public FrameService {
   public:
-    // Idempotent; the first call fixes the folders.
-    static void Initialize(PackageSystemOptions options = {});
-    static bool IsInitialized();
-    static ResourcePackage* TryGetPackage(std::string_view name);
-    // The existing package of that name, or a new one; nullptr (logged) when the name is not a valid name.
-    static ResourcePackage* CreatePackage(std::string_view name);
-    static void SetDefaultPackage(ResourcePackage* package);
-    static ResourcePackage* GetDefaultPackage();
-    // Drops every package and transfer and forgets the set-up (tests).
-    static void DestroyAll();
+    // The folders are fixed here, so the application's data folders are set before.
+    explicit PackageSystem(PackageSystemOptions options = {});
+    // Drops every package and transfer. NOTE: the downloaders it made must be gone by then.
+    ~PackageSystem();
 
-    // Used by the packages: the shared multi handle (hooked into the running frame loop on first use).
-    static HttpMulti& Http();
-    // Cancels a transfer of the current multi handle, if there still is one.
-    static void CancelTransfer(uint64_t transferId);
-    static void RegisterDownloader(ResourceDownloader* downloader);
-    static void UnregisterDownloader(ResourceDownloader* downloader);
-    static void Poll();
+    ResourcePackage* TryGetPackage(std::string_view name);
+    // The existing package of that name, or a new one; nullptr (logged) when the name is not a valid name.
+    ResourcePackage* CreatePackage(std::string_view name);
+    void SetDefaultPackage(ResourcePackage* package);
+    ResourcePackage* GetDefaultPackage() const { return _defaultPackage; }
+    const PackageSystemOptions& options() const { return _options; }
+
+    HttpMulti& Http() { return _http; }
+    PartFileWriter& Writer() { return _writer; }
+
+    // Hands the writer's finished work to its callers, then drives the transfers; each downloader passes on
+    // what that poll brought right after it.
+    void Poll() override;
+
+  private:
+    PackageSystemOptions _options;
+    HttpMulti _http;
+    PartFileWriter _writer;
+    std::map<std::string, std::unique_ptr<ResourcePackage>, std::less<>> _packages;
+    ResourcePackage* _defaultPackage = nullptr;
 };
 
 }  // namespace platform

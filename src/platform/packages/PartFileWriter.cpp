@@ -54,23 +54,14 @@ struct PartFileWriter::Lane {
     std::thread thread;
 };
 
-namespace {
-PartFileWriter* g_started = nullptr;  // main thread only
-}  // namespace
-
-PartFileWriter& PartFileWriter::Shared() {
-    static PartFileWriter writer;
-    g_started = &writer;
-    return writer;
-}
-
-PartFileWriter* PartFileWriter::SharedIfStarted() {
-    return g_started;
-}
-
 PartFileWriter::PartFileWriter(int threads) {
     for (int i = 0; i < (threads < 1 ? 1 : threads); ++i)
         _lanes.push_back(std::make_unique<Lane>());
+}
+
+void PartFileWriter::StartThreads() {
+    if (_threadsStarted) return;
+    _threadsStarted = true;
     for (auto& lane : _lanes)
         lane->thread = std::thread([this, l = lane.get()] { Run(*l); });
 }
@@ -82,7 +73,7 @@ PartFileWriter::~PartFileWriter() {
             lane->stopping = true;
         }
         lane->wake.notify_all();
-        lane->thread.join();
+        if (lane->thread.joinable()) lane->thread.join();
         for (auto& [id, file] : lane->files) {
             if (file->fd >= 0) ::close(file->fd);
             std::error_code ec;
@@ -92,6 +83,7 @@ PartFileWriter::~PartFileWriter() {
 }
 
 void PartFileWriter::Queue(size_t lane, std::unique_ptr<Job> job) {
+    StartThreads();
     Lane& l = *_lanes[lane];
     {
         std::lock_guard lock(l.mutex);

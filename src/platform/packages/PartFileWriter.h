@@ -6,7 +6,8 @@
 // on it. Every operation on one part path runs on the same thread, strictly in the order it was queued (a
 // retry's fresh part file never races the removal of the last attempt's); files of different paths proceed in
 // parallel. Results come back on the main thread through DeliverCompletions, which the package system's poll
-// calls.
+// calls. The package system owns one; its threads start with the first operation, so a system that never
+// downloads or checks a file runs none.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -26,10 +27,6 @@ class PartFileWriter {
     using FileId = uint64_t;
     // ok, and why not.
     using CommitCallback = std::function<void(bool, const std::string&)>;
-
-    static PartFileWriter& Shared();
-    // The shared writer if anything has used it yet, else null: polling needs no threads of its own.
-    static PartFileWriter* SharedIfStarted();
 
     // Each file's fsync waits on the disk, not the processor, so many run at once: as many lanes as the
     // downloader's parallel transfers and more keep the syncs from trailing the network.
@@ -61,6 +58,8 @@ class PartFileWriter {
     struct Job;
     struct File;
     struct Lane;
+    // Main thread.
+    void StartThreads();
     void Queue(size_t lane, std::unique_ptr<Job> job);
     // Queues on the lane of the job's file; `last` for the operation that closes the file.
     void QueueForFile(std::unique_ptr<Job> job, bool last);
@@ -70,6 +69,7 @@ class PartFileWriter {
     void Finished(CommitCallback done, std::string error);
 
     std::vector<std::unique_ptr<Lane>> _lanes;
+    bool _threadsStarted = false;
     std::mutex _mutex;  // guards _nextId, _laneOf and _completions
     FileId _nextId = 1;
     std::map<FileId, size_t> _laneOf;

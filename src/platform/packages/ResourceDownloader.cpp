@@ -6,9 +6,6 @@
 
 #include "platform/base/Log.h"
 #include "platform/packages/PackageNames.h"
-#include "platform/packages/PackageSystem.h"
-#include "platform/packages/PartFileWriter.h"
-#include "platform/web/HttpMulti.h"
 
 namespace platform {
 
@@ -28,9 +25,12 @@ struct ResourceDownloader::Item {
 
 ResourceDownloader::ResourceDownloader(std::vector<PackageArchive> files, std::filesystem::path filesFolder,
                                        std::shared_ptr<IRemoteServices> remote, int maxParallel, int retries,
-                                       int timeoutSeconds, std::function<void()> onSucceeded)
+                                       int timeoutSeconds, HttpMulti& http, PartFileWriter& writer,
+                                       std::function<void()> onSucceeded)
     : _files(std::move(files)),
       _filesFolder(std::move(filesFolder)),
+      _http(http),
+      _writer(writer),
       _remote(std::move(remote)),
       _maxParallel(maxParallel < 1 ? 1 : maxParallel),
       _retries(retries < 0 ? 0 : retries),
@@ -47,16 +47,16 @@ ResourceDownloader::ResourceDownloader(std::vector<PackageArchive> files, std::f
 
 ResourceDownloader::~ResourceDownloader() {
     *_alive = false;
-    PackageSystem::UnregisterDownloader(this);
+    StopTicks();
     bool discarded = false;
     for (auto& item : _items) {
         if (item->state != Item::State::Running) continue;
-        PackageSystem::CancelTransfer(item->transfer);
-        PartFileWriter::Shared().Discard(item->file);
+        _http.Cancel(item->transfer);
+        _writer.Discard(item->file);
         discarded = true;
     }
     // Leaves the cache folder settled: no part file of this download remains once it is gone.
-    if (discarded) PartFileWriter::Shared().Drain();
+    if (discarded) _writer.Drain();
 }
 
 int64_t ResourceDownloader::CurrentDownloadBytes() const {
@@ -76,7 +76,7 @@ void ResourceDownloader::BeginDownload() {
     std::filesystem::create_directories(_filesFolder, ec);
     if (ec) return Finish(false, "cannot create " + _filesFolder.string() + ": " + ec.message());
     if (_items.empty()) return Finish(true, {});
-    PackageSystem::RegisterDownloader(this);
+    _pollWatch = _http.AddPollWatch([this] { Tick(); });
     StartMore();
 }
 
@@ -87,7 +87,7 @@ Task<OperationResult> ResourceDownloader::Wait() {
 
 void ResourceDownloader::Tick() {
     for (Item* item : _withPending) {
-        PartFileWriter::Shared().Append(item->file, std::move(item->pending));
+        _writer.Append(item->file, std::move(item->pending));
         item->pending = {};
     }
     _withPending.clear();
@@ -111,7 +111,7 @@ void ResourceDownloader::StartMore() {
 void ResourceDownloader::StartItem(Item& item) {
     const std::string& name = item.archive.name;
     if (!PackageNames::IsValidFileName(name)) return Finish(false, "invalid file name " + name);
-    item.file = PartFileWriter::Shared().Open(_filesFolder / (name + ".part"));
+    item.file = _writer.Open(_filesFolder / (name + ".part"));
     item.received = 0;
     item.tooLarge = false;
     item.pending.clear();
@@ -144,13 +144,13 @@ void ResourceDownloader::StartItem(Item& item) {
     };
     item.state = Item::State::Running;
     ++_running;
-    item.transfer = PackageSystem::Http().Start(std::move(request));
+    item.transfer = _http.Start(std::move(request));
     if (item.transfer == 0) TransferEnded(item, "cannot start the transfer");
 }
 
 void ResourceDownloader::TransferEnded(Item& item, const std::string& error) {
     --_running;
-    auto& writer = PartFileWriter::Shared();
+    auto& writer = _writer;
     std::erase(_withPending, &item);
     if (!error.empty()) {
         item.pending.clear();
@@ -179,7 +179,7 @@ void ResourceDownloader::TransferEnded(Item& item, const std::string& error) {
 
 void ResourceDownloader::SyncAndFinish() {
     std::weak_ptr<bool> alive = _alive;
-    PartFileWriter::Shared().SyncFolder(_filesFolder, [this, alive](bool ok, const std::string& why) {
+    _writer.SyncFolder(_filesFolder, [this, alive](bool ok, const std::string& why) {
         if (alive.expired() || !*alive.lock()) return;
         Finish(ok, ok ? std::string() : "cannot make the downloaded files durable: " + why);
     });
@@ -211,23 +211,29 @@ void ResourceDownloader::Finish(bool ok, std::string error) {
     // Stop whatever still runs: its partial files are not trusted.
     for (auto& item : _items) {
         if (item->state != Item::State::Running) continue;
-        PackageSystem::CancelTransfer(item->transfer);
-        PartFileWriter::Shared().Discard(item->file);
+        _http.Cancel(item->transfer);
+        _writer.Discard(item->file);
         item->pending.clear();
         item->state = Item::State::Queued;
     }
     _withPending.clear();
     _running = 0;
     // A failed download leaves no part files behind by the time anyone hears of it.
-    if (!ok) PartFileWriter::Shared().Drain();
+    if (!ok) _writer.Drain();
     _done = true;
     _result.ok = ok;
     _result.error = std::move(error);
     if (!ok) Log::Error("package downloader: " + _result.error);
     Tick();
-    PackageSystem::UnregisterDownloader(this);
+    StopTicks();
     if (ok && _onSucceeded) _onSucceeded();
     _completion.Complete(_result);
+}
+
+void ResourceDownloader::StopTicks() {
+    if (_pollWatch == 0) return;
+    _http.RemovePollWatch(_pollWatch);
+    _pollWatch = 0;
 }
 
 }  // namespace platform

@@ -2,7 +2,7 @@
 // Downloads a set of package archives into the package's cache folder: at most maxParallel at once, each
 // retried on failure (main URL first, then the fallback), verified by size and sha256 before it is kept.
 // Callbacks and completion come on the main thread, from the frame loop's poll step; writing, hashing and
-// syncing the files happen on the PartFileWriter thread.
+// syncing the files happen on the PartFileWriter's threads.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -13,8 +13,10 @@
 #include "platform/packages/IRemoteServices.h"
 #include "platform/packages/OperationResult.h"
 #include "platform/packages/PackageManifest.h"
+#include "platform/packages/PartFileWriter.h"
 #include "platform/time/Completion.h"
 #include "platform/time/Task.h"
+#include "platform/web/HttpMulti.h"
 
 namespace platform {
 
@@ -24,10 +26,13 @@ class ResourceDownloader {
         std::function<void(int totalCount, int doneCount, int64_t totalBytes, int64_t doneBytes)>;
     using ErrorCallback = std::function<void(const std::string& fileName, const std::string& error)>;
 
-    // Made by ResourcePackage::CreateResourceDownloader. onSucceeded runs once every file is in place.
+    // Made by ResourcePackage::CreateResourceDownloader. The transfers run on `http` and the files are
+    // written by `writer`, both of which outlive the downloader. onSucceeded runs once every file is in
+    // place.
     ResourceDownloader(std::vector<PackageArchive> files, std::filesystem::path filesFolder,
                        std::shared_ptr<IRemoteServices> remote, int maxParallel, int retries,
-                       int timeoutSeconds, std::function<void()> onSucceeded);
+                       int timeoutSeconds, HttpMulti& http, PartFileWriter& writer,
+                       std::function<void()> onSucceeded);
     ~ResourceDownloader();
     ResourceDownloader(const ResourceDownloader&) = delete;
     ResourceDownloader& operator=(const ResourceDownloader&) = delete;
@@ -48,10 +53,10 @@ class ResourceDownloader {
     bool Succeeded() const { return _done && _result.ok; }
     const std::string& Error() const { return _result.error; }
 
-    // Called by the package system after each poll: reports progress when it changed.
-    void Tick();
-
   private:
+    // After each poll of the transfers: hands the bytes received to the writer and reports progress when it
+    // changed.
+    void Tick();
     struct Item;
     void StartMore();
     void StartItem(Item& item);
@@ -59,9 +64,14 @@ class ResourceDownloader {
     void ItemFailed(Item& item, const std::string& why);
     void SyncAndFinish();
     void Finish(bool ok, std::string error);
+    void StopTicks();
 
     std::vector<PackageArchive> _files;
     std::filesystem::path _filesFolder;
+    HttpMulti& _http;
+    PartFileWriter& _writer;
+    // While the transfers run: Tick after every poll of `_http`.
+    uint64_t _pollWatch = 0;
     std::shared_ptr<IRemoteServices> _remote;
     int _maxParallel;
     int _retries;

@@ -11,7 +11,6 @@
 #include "platform/base/Log.h"
 #include "platform/packages/ContentHash.h"
 #include "platform/packages/PackageNames.h"
-#include "platform/packages/PackageSystem.h"
 #include "platform/packages/PartFileWriter.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/time/Completion.h"
@@ -23,7 +22,10 @@ namespace {
 
 constexpr size_t kMaxTextBytes = 16u << 20;
 
-Task<HttpResult> FetchOnce(std::string url, int timeoutSeconds, std::shared_ptr<std::string> body) {
+}  // namespace
+
+Task<HttpResult> ResourcePackage::FetchOnce(std::string url, int timeoutSeconds,
+                                            std::shared_ptr<std::string> body) {
     Completion<HttpResult> done;
     HttpRequest request;
     request.url = std::move(url);
@@ -34,10 +36,11 @@ Task<HttpResult> FetchOnce(std::string url, int timeoutSeconds, std::shared_ptr<
         return true;
     };
     request.onDone = [done](const HttpResult& result) mutable { done.Complete(result); };
-    if (PackageSystem::Http().Start(std::move(request)) == 0)
-        co_return HttpResult{false, 0, "cannot start the request"};
+    if (_http.Start(std::move(request)) == 0) co_return HttpResult{false, 0, "cannot start the request"};
     co_return co_await done;
 }
+
+namespace {
 
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -107,8 +110,10 @@ OperationResult Failed(const std::string& packageName, std::string error) {
 }  // namespace
 
 ResourcePackage::ResourcePackage(std::string name, std::filesystem::path cacheFolder,
-                                 std::filesystem::path buildinFolder)
+                                 std::filesystem::path buildinFolder, HttpMulti& http, PartFileWriter& writer)
     : _name(std::move(name)),
+      _http(http),
+      _writer(writer),
       _cacheFolder(std::move(cacheFolder)),
       _buildinFolder(std::move(buildinFolder)),
       _alive(std::make_shared<bool>(true)) {}
@@ -260,21 +265,21 @@ Task<void> ResourcePackage::VerifyCachedFiles() {
         std::error_code ec;
         if (!std::filesystem::is_regular_file(path, ec)) continue;
         ++pending->left;
-        PartFileWriter::Shared().Verify(
-            path, archive.size, archive.sha256,
-            [this, alive, pending, name = archive.name, path](bool ok, const std::string& why) {
-                // A package gone meanwhile leaves its flow suspended; that flow is being stopped too.
-                if (alive.expired()) return;
-                if (ok) {
-                    _verified.insert(name);
-                } else {
-                    Log::Warning("package " + _name + ": removing damaged cache file " + name + " (" + why +
-                                 ")");
-                    std::error_code removeError;
-                    std::filesystem::remove(path, removeError);
-                }
-                if (--pending->left == 0) pending->all.Complete(true);
-            });
+        _writer.Verify(path, archive.size, archive.sha256,
+                       [this, alive, pending, name = archive.name, path](bool ok, const std::string& why) {
+                           // A package gone meanwhile leaves its flow suspended; that flow is being stopped
+                           // too.
+                           if (alive.expired()) return;
+                           if (ok) {
+                               _verified.insert(name);
+                           } else {
+                               Log::Warning("package " + _name + ": removing damaged cache file " + name +
+                                            " (" + why + ")");
+                               std::error_code removeError;
+                               std::filesystem::remove(path, removeError);
+                           }
+                           if (--pending->left == 0) pending->all.Complete(true);
+                       });
     }
     if (pending->left == 0) co_return;
     Completion<bool> all = pending->all;
@@ -349,7 +354,7 @@ std::unique_ptr<ResourceDownloader> ResourcePackage::CreateResourceDownloader(in
         names.push_back(m.name);
     return std::make_unique<ResourceDownloader>(
         std::move(missing), _cacheFolder / "files", _services.remoteServices, maxParallel, retries,
-        timeoutSeconds, [this, alive, version, names] {
+        timeoutSeconds, _http, _writer, [this, alive, version, names] {
             if (alive.expired()) return;
             for (const auto& n : names)
                 _verified.insert(n);

@@ -17,13 +17,18 @@
 #include "platform/packages/ResourceDownloader.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/time/Task.h"
+#include "platform/web/HttpMulti.h"
 
 namespace platform {
 
+class PartFileWriter;
+
 class ResourcePackage {
   public:
-    // Made by PackageSystem::CreatePackage; the name is already checked.
-    ResourcePackage(std::string name, std::filesystem::path cacheFolder, std::filesystem::path buildinFolder);
+    // Made by PackageSystem::CreatePackage; the name is already checked. Its fetches run on `http` and its
+    // file checks on `writer`, both of which outlive it and the downloaders it makes.
+    ResourcePackage(std::string name, std::filesystem::path cacheFolder, std::filesystem::path buildinFolder,
+                    HttpMulti& http, PartFileWriter& writer);
     ~ResourcePackage();
     ResourcePackage(const ResourcePackage&) = delete;
     ResourcePackage& operator=(const ResourcePackage&) = delete;
@@ -72,7 +77,11 @@ class ResourcePackage {
     AssetBundle* OpenArchive(const PackageArchive& archive, std::string* error);
     void LoadSavedManifest();
 
+    Task<HttpResult> FetchOnce(std::string url, int timeoutSeconds, std::shared_ptr<std::string> body);
+
     std::string _name;
+    HttpMulti& _http;
+    PartFileWriter& _writer;
     std::filesystem::path _cacheFolder;
     std::filesystem::path _buildinFolder;
     EOperationStatus _initializeStatus = EOperationStatus::None;

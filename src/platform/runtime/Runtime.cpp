@@ -40,6 +40,15 @@ void Runtime::AddFrameHook(FramePhase phase, std::function<void()> hook) {
     _hooks.emplace_back(phase, std::move(hook));
 }
 
+void Runtime::AddService(FrameService& service) {
+    if (std::find(_services.begin(), _services.end(), &service) == _services.end())
+        _services.push_back(&service);
+}
+
+void Runtime::RemoveService(FrameService& service) {
+    std::erase(_services, &service);
+}
+
 void Runtime::QueueStart(Component* component) {
     _pendingStart.emplace_back(component);
 }
@@ -56,6 +65,10 @@ void Runtime::Step(float realSeconds) {
     _scenes.SetInFrame(true);
     _time.Advance(realSeconds);
     runHooks(FramePhase::Poll);
+    // A service's callbacks may add or remove services: each runs only while it is still added.
+    auto services = _services;
+    for (FrameService* service : services)
+        if (std::find(_services.begin(), _services.end(), service) != _services.end()) service->Poll();
     RunStarts();
     RunUpdates();
     _scheduler.Tick();

@@ -2,7 +2,7 @@
 // The engine's one owner of time and of the object world: the frame loop, the scheduler, the scenes, the
 // destroy queue and the built-in assets. One frame, always in this order:
 //   1. compute real and scaled frame time;
-//   2. poll input and the network (back-end hooks, never blocking);
+//   2. poll input (back-end hooks), then the services (the network, the package system), never blocking;
 //   3. run Start for components that became active since the last frame;
 //   4. Update, then LateUpdate, of every active and enabled component;
 //   5. resume coroutines and fire timers that are due, then tweens (hooks);
@@ -18,6 +18,7 @@
 
 #include "platform/assets/Resources.h"
 #include "platform/base/Ref.h"
+#include "platform/runtime/FrameService.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/time/Scheduler.h"
 #include "platform/time/Time.h"
@@ -44,6 +45,10 @@ class Runtime {
     // One frame of `realSeconds`.
     void Step(float realSeconds);
     void AddFrameHook(FramePhase phase, std::function<void()> hook);
+    // Polls `service` in the poll step of every later frame, in the order services were added.
+    // NOTE: the runtime does not own it. A service that is destroyed before the runtime is removed first.
+    void AddService(FrameService& service);
+    void RemoveService(FrameService& service);
 
     void QueueStart(Component* component);
     void QueueDestroy(Object* object, double delay);
@@ -65,6 +70,7 @@ class Runtime {
     std::vector<Ref<Component>> _pendingStart;
     std::vector<QueuedDestroy> _destroyQueue;
     std::vector<std::pair<FramePhase, std::function<void()>>> _hooks;
+    std::vector<FrameService*> _services;
 };
 
 // Engine-wide object operations.

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -155,7 +156,32 @@ void HttpMulti::Cancel(TransferId id) {
     _transfers.erase(it);
 }
 
+HttpMulti::WatchId HttpMulti::AddPollWatch(std::function<void()> afterPoll) {
+    WatchId id = _nextWatch++;
+    _watches.emplace_back(id, std::move(afterPoll));
+    return id;
+}
+
+void HttpMulti::RemovePollWatch(WatchId id) {
+    std::erase_if(_watches, [id](const auto& w) { return w.first == id; });
+}
+
 void HttpMulti::Poll() {
+    Drive();
+    // A watch may remove itself or another one: each runs only while it is still there.
+    std::vector<WatchId> ids;
+    for (const auto& w : _watches)
+        ids.push_back(w.first);
+    for (WatchId id : ids) {
+        auto it =
+            std::find_if(_watches.begin(), _watches.end(), [id](const auto& w) { return w.first == id; });
+        if (it == _watches.end()) continue;
+        auto afterPoll = it->second;
+        afterPoll();
+    }
+}
+
+void HttpMulti::Drive() {
     if (!_multi || _transfers.empty()) return;
     auto* multi = static_cast<CURLM*>(_multi);
     int running = 0;

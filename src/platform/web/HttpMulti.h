@@ -1,8 +1,8 @@
 #pragma once
-// A libcurl multi handle; the package system owns one and the web requests another. Transfers are added
-// when they may start and are driven by Poll, called once per frame from the frame loop's poll step: one
-// curl_multi_perform and a drain of finished transfers, never a blocking wait. Every callback runs inside
-// Poll, on the main thread.
+// A libcurl multi handle; the package system owns one and the web-request system another. Transfers are
+// added when they may start and are driven by Poll, called once per frame from the frame loop's poll step:
+// one curl_multi_perform and a drain of finished transfers, never a blocking wait. Every callback runs
+// inside Poll, on the main thread.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -69,6 +69,12 @@ class HttpMulti {
     void Poll();
     size_t ActiveCount() const { return _transfers.size(); }
 
+    using WatchId = uint64_t;
+    // Runs `afterPoll` at the end of every Poll, with or without transfers, until RemovePollWatch: for a
+    // caller that gathers what one poll brought and hands it on in one piece.
+    WatchId AddPollWatch(std::function<void()> afterPoll);
+    void RemovePollWatch(WatchId id);
+
     // The certificate authorities every later transfer trusts, in place of the system's (a deployment
     // behind its own CA, or a test's); empty restores the system's.
     static void SetCaFile(std::string file);
@@ -77,9 +83,12 @@ class HttpMulti {
     struct Transfer;
     static size_t WriteCallback(char* data, size_t size, size_t count, void* user);
     static std::string& CaFile();
+    void Drive();
 
     void* _multi = nullptr;
     std::map<TransferId, std::unique_ptr<Transfer>> _transfers;
+    WatchId _nextWatch = 1;
+    std::vector<std::pair<WatchId, std::function<void()>>> _watches;
 };
 
 }  // namespace platform

@@ -14,50 +14,16 @@
 #include "platform/assets/MemoryStream.h"
 #include "platform/audio/AudioEngine.h"
 #include "platform/base/Log.h"
-#include "platform/runtime/Runtime.h"
 #include "platform/time/Completion.h"
 #include "platform/web/HttpMulti.h"
 #include "platform/web/Url.h"
+#include "platform/web/WebRequestSystem.h"
 
 namespace platform {
 
 namespace {
 
 constexpr size_t kBundleReadBuffer = 64u << 10;
-
-// The web requests' own multi handle, apart from the package system's, so neither one's transfers wait
-// behind the other's connections.
-struct WebSystem {
-    std::unique_ptr<HttpMulti> http;
-    std::weak_ptr<int> hookAlive;  // expires with the Runtime that holds the poll hook
-};
-
-WebSystem& System() {
-    static WebSystem system;
-    return system;
-}
-
-void PollRequests() {
-    if (auto& http = System().http) http->Poll();
-}
-
-// Hooks the poll into the current Runtime; a test's next Runtime gets the hook again.
-void EnsureHooked() {
-    auto& s = System();
-    if (!s.hookAlive.expired()) return;
-    Runtime* rt = Runtime::TryGet();
-    if (!rt) return;
-    auto alive = std::make_shared<int>(0);
-    s.hookAlive = alive;
-    rt->AddFrameHook(FramePhase::Poll, [alive] { PollRequests(); });
-}
-
-HttpMulti& Http() {
-    auto& s = System();
-    if (!s.http) s.http = std::make_unique<HttpMulti>();
-    EnsureHooked();
-    return *s.http;
-}
 
 bool IsTokenChar(unsigned char c) {
     static constexpr std::string_view kSymbols = "!#$%&'*+-.^_`|~";
@@ -97,6 +63,7 @@ struct WebRequest::State {
     size_t maxBodyBytes = DefaultMaxBodyBytes;
 
     bool started = false;
+    std::weak_ptr<HttpMulti> http;
     HttpMulti::TransferId transfer = 0;
     Completion<Result> done;
 
@@ -197,7 +164,8 @@ WebRequest::WebRequest(WebRequest&&) noexcept = default;
 WebRequest& WebRequest::operator=(WebRequest&&) noexcept = default;
 
 WebRequest::~WebRequest() {
-    if (_state && _state->transfer != 0) Http().Cancel(_state->transfer);
+    if (!_state || _state->transfer == 0) return;
+    if (auto http = _state->http.lock()) http->Cancel(_state->transfer);
 }
 
 WebRequest WebRequest::Get(std::string url) {
@@ -244,7 +212,7 @@ void WebRequest::SetMaxBodyBytes(size_t bytes) {
     _state->maxBodyBytes = bytes;
 }
 
-void WebRequest::Start() {
+void WebRequest::Start(WebRequestSystem& system) {
     auto& s = *_state;
     if (s.started) return;
     s.started = true;
@@ -282,12 +250,13 @@ void WebRequest::Start() {
     request.onDone = [weak](const HttpResult& result) {
         if (auto state = weak.lock()) state->Done(result);
     };
-    s.transfer = Http().Start(std::move(request));
+    s.http = system._http;
+    s.transfer = system._http->Start(std::move(request));
     if (s.transfer == 0) s.Finish(Result::ConnectionError, "the request could not be started");
 }
 
-Task<WebRequest::Result> WebRequest::Send() {
-    Start();
+Task<WebRequest::Result> WebRequest::Send(WebRequestSystem& system) {
+    Start(system);
     return WaitFor(_state);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // One HTTP(S) request of the app: GET or POST with headers and a body, a time-out for the whole request,
-// and the answer as text, bytes or a decoded texture, MPEG audio clip or asset bundle. All web requests
-// share one libcurl multi handle that the frame loop's poll step drives without blocking; `co_await
-// request.Send()` resumes on the main thread in the frame the request finished.
+// and the answer as text, bytes or a decoded texture, MPEG audio clip or asset bundle. Requests are sent
+// through a WebRequestSystem, whose multi handle the frame loop's poll step drives without blocking;
+// `co_await request.Send(system)` resumes on the main thread in the frame the request finished.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -15,6 +15,8 @@
 #include "platform/time/Task.h"
 
 namespace platform {
+
+class WebRequestSystem;
 
 class WebRequest {
   public:
@@ -46,9 +48,9 @@ class WebRequest {
     // A body longer than this is a data processing error.
     void SetMaxBodyBytes(size_t bytes);
 
-    // Sends the request (once; later calls only wait) and completes with its result. A request dropped
-    // while in flight never completes.
-    Task<Result> Send();
+    // Sends the request through `system` (once; later calls only wait) and completes with its result. A
+    // request dropped while in flight, or whose system is gone, never completes.
+    Task<Result> Send(WebRequestSystem& system);
 
     const std::string& url() const;
     Result result() const;
@@ -70,7 +72,7 @@ class WebRequest {
   private:
     struct State;
     explicit WebRequest(std::string url);
-    void Start();
+    void Start(WebRequestSystem& system);
     static Task<Result> WaitFor(std::shared_ptr<State> state);
 
     std::shared_ptr<State> _state;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -29,6 +28,7 @@
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
+#include "platform/web/WebRequestSystem.h"
 
 namespace logintest {
 
@@ -37,14 +37,10 @@ class LoginSceneTest : public ::testing::Test {
     static constexpr const char* kOk = R"({"code":200,"msg":"成功"})";
 
     void SetUp() override {
-        // The app reads its hosts once per process (ctest runs each test in a process of its own): a
-        // process that read them before the first of these tests cannot be pointed at the server.
-        ::setenv("TERVANE_API_URL", server.Url("/app").c_str(), 1);
-        ::setenv("TERVANE_CONTENT_URL", server.Url("").c_str(), 1);
-        bool pointed = HttpsConfig::FormalUrl() == server.Url("/app");
-        ::unsetenv("TERVANE_API_URL");
-        ::unsetenv("TERVANE_CONTENT_URL");
-        if (!pointed) GTEST_SKIP() << "the API host was read before this test; run it on its own";
+        HttpsConfig::Hosts hosts = HttpsConfig::Defaults();
+        hosts.FormalUrl = server.Url("/app");
+        hosts.ResourceUrl = hosts.FallbackUrl = server.Url("");
+        HttpsConfig::Use(hosts);
         server.Reset();
 
         dir = std::filesystem::temp_directory_path() / ("tervane-login-" + std::to_string(::getpid()));
@@ -59,10 +55,14 @@ class LoginSceneTest : public ::testing::Test {
             moves.emplace_back(package, path);
         });
         CommonTools::TakeToasts();
-        platform::GameObject::Create("HTTPWebRequest")->AddComponent<HTTPWebRequest>();
+        rt.AddService(web);
+        platform::GameObject::Create("HTTPWebRequest")
+            ->AddComponent<HTTPWebRequest>()
+            ->SetWebRequestSystem(&web);
         LoadScene();
     }
     void TearDown() override {
+        HttpsConfig::Use(HttpsConfig::Defaults());
         Navigation::SetNavigator({});
         platform::PlayerPrefs::SetStore(nullptr);
         platform::SecureStore::SetKeyFile({});
@@ -136,13 +136,14 @@ class LoginSceneTest : public ::testing::Test {
         });
     }
 
-    // One server for the whole process: the app reads its hosts only once.
+    // One server for the whole process, started by the first test that needs it.
     static ::test::LoopbackHttpServer& SharedServer() {
         static ::test::LoopbackHttpServer server;
         return server;
     }
 
     ::test::LoopbackHttpServer& server = SharedServer();
+    platform::WebRequestSystem web;
     platform::Runtime rt{TERVANE_TEST_DATA_DIR};
     std::filesystem::path dir;
     std::vector<std::pair<std::string, std::string>> moves;

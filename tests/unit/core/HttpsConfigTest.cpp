@@ -82,4 +82,21 @@ TEST_F(HttpsConfigTest, MalformedFileOrValuesKeepTheDefaults) {
     }
 }
 
+TEST(HttpsConfigUseTest, TheHostsHandedInAreTheOnesEveryAddressUses) {
+    HttpsConfig::Hosts hosts = HttpsConfig::Defaults();
+    hosts.FormalUrl = "http://10.1.1.1:7000/app";
+    hosts.ResourceUrl = "http://10.1.1.2:7001";
+    hosts.FallbackUrl = "http://10.1.1.3:7002";
+    HttpsConfig::Use(hosts);
+    EXPECT_EQ(HttpsConfig::FormalUrl(), hosts.FormalUrl);
+    EXPECT_EQ(HttpsConfig::ResourceUrl(), hosts.ResourceUrl);
+    EXPECT_EQ(HttpsConfig::FallbackUrl(), hosts.FallbackUrl);
+    EXPECT_EQ(HttpsConfig::AuthorityUrl(), HttpsConfig::Defaults().AuthorityUrl);
+
+    // Handed in again, they replace the earlier ones: no test depends on what another one read first.
+    HttpsConfig::Use(HttpsConfig::Defaults());
+    EXPECT_EQ(HttpsConfig::FormalUrl(), HttpsConfig::Defaults().FormalUrl);
+    EXPECT_EQ(HttpsConfig::ResourceUrl(), HttpsConfig::Defaults().ResourceUrl);
+}
+
 }  // namespace

@@ -19,6 +19,7 @@
 #include "platform/object/GameObject.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/web/WebRequestSystem.h"
 #include "scenes/AssetBundleManager.h"
 #include "unit/platform/web/TestMedia.h"
 
@@ -54,6 +55,8 @@ class HTTPWebRequestTest : public ::testing::Test {
         ASSERT_TRUE(HTTPWebRequest::Instance) << "the first scene holds the client";
         ASSERT_TRUE(HotUpdateCanvas::Instance);
         http = HTTPWebRequest::Instance.Get();
+        rt.AddService(web);
+        http->SetWebRequestSystem(&web);
         GameStatic::IsLogin = false;
         GameStatic::User_token.reset();
         CommonTools::TakeToasts();
@@ -118,6 +121,7 @@ class HTTPWebRequestTest : public ::testing::Test {
         return "http://127.0.0.1:" + std::to_string(LoopbackHttpServer::RefusedPort()) + path;
     }
 
+    WebRequestSystem web;
     Runtime rt{TERVANE_TEST_DATA_DIR};
     LoopbackHttpServer server;
     HTTPWebRequest* http = nullptr;
@@ -325,6 +329,21 @@ TEST_F(HTTPWebRequestTest, ARequestOfAClientThatIsGoneReportsNothing) {
         rt.Step(1.0f / 60);
     EXPECT_TRUE(calls.empty());
     EXPECT_TRUE(CommonTools::TakeToasts().empty());
+}
+
+TEST_F(HTTPWebRequestTest, WithoutAWebRequestSystemNothingIsSentOrReported) {
+    server.Answer("/app/x", 200, R"({"code":200})");
+    http->SetWebRequestSystem(nullptr);
+    http->JsonPost(Record(server.Url("/app/x")));
+    for (int i = 0; i < 30; ++i)
+        rt.Step(1.0f / 60);
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(CommonTools::TakeToasts().empty());
+    bool logged = false;
+    for (auto& line : Log::TakeRecent())
+        logged |= line.level == LogLevel::Error && line.text.rfind(server.Url("/app/x") + "\n", 0) == 0;
+    EXPECT_TRUE(logged);
 }
 
 }  // namespace

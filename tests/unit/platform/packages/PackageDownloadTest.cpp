@@ -124,14 +124,23 @@ class PackageDownloadTest : public ::testing::Test {
                ("tervane-packages-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
         std::filesystem::remove_all(_dir);
         std::filesystem::create_directories(_dir);
-        PackageSystem::DestroyAll();
         _rt = std::make_unique<Runtime>();
-        PackageSystem::Initialize({_dir / "cache", _dir / "builtin"});
+        Restart();
     }
     void TearDown() override {
-        PackageSystem::DestroyAll();
+        // The runtime's flows may hold downloaders, which need their package system until they are gone.
         _rt.reset();
+        _packages.reset();
         std::filesystem::remove_all(_dir);
+    }
+
+    // A new package system over the same folders, as at the app's next start. NOTE: the downloaders of the
+    // old one that are still held have finished, so they no longer touch its network or writer.
+    void Restart() {
+        if (_packages) _rt->RemoveService(*_packages);
+        _packages.reset();
+        _packages = std::make_unique<PackageSystem>(PackageSystemOptions{_dir / "cache", _dir / "builtin"});
+        _rt->AddService(*_packages);
     }
 
     // Steps the frame loop until the task completes (bounded).
@@ -155,7 +164,7 @@ class PackageDownloadTest : public ::testing::Test {
     // Creates and initialises the package, then fetches its newest version and manifest.
     ResourcePackage* Prepare(const std::string& name, const std::string& main = "/a",
                              const std::string& fallback = "/a") {
-        ResourcePackage* p = PackageSystem::CreatePackage(name);
+        ResourcePackage* p = _packages->CreatePackage(name);
         HostPlayModeParameters params;
         params.remoteServices = std::make_shared<TestRemote>(_server.Url() + main, _server.Url() + fallback);
         params.decryptionServices = std::make_shared<XorDecryption>();
@@ -182,6 +191,7 @@ class PackageDownloadTest : public ::testing::Test {
 
     std::filesystem::path _dir;
     std::unique_ptr<Runtime> _rt;
+    std::unique_ptr<PackageSystem> _packages;
     // Kept alive: the downloader reuses its connections.
     LoopbackHttpServer _server{LoopbackHttpServer::Connections::KeepAlive};
 };
@@ -231,8 +241,7 @@ TEST_F(PackageDownloadTest, VersionManifestAndDownloadWithARetryOnTheFallback) {
     EXPECT_TRUE(WrittenOutsideCache().empty());
 
     // A second run over the same cache folder has nothing to download.
-    PackageSystem::DestroyAll();
-    PackageSystem::Initialize({_dir / "cache", _dir / "builtin"});
+    Restart();
     ResourcePackage* again = Prepare("Home", "/a", "/b");
     EXPECT_EQ(again->CreateResourceDownloader(10, 3, 10)->TotalDownloadCount(), 0);
     EXPECT_EQ(_server.RequestCount("/b/" + a.name) + _server.RequestCount("/a/" + b.name), 2);
@@ -329,8 +338,7 @@ TEST_F(PackageDownloadTest, AStrayPartOrAMissingFileIsNotTrustedAndTheOldVersion
     // As if the app was killed while downloading version 2: a complete-looking .part and nothing else.
     WriteFile(Files("Home") / (v2.name + ".part"), v2.bytes);
     WriteFile(Files("Home") / "stale.bundle", "of an older version");
-    PackageSystem::DestroyAll();
-    PackageSystem::Initialize({_dir / "cache", _dir / "builtin"});
+    Restart();
     Publish("/a", "Home", "2", {v1, v2});
     p = Prepare("Home");
     EXPECT_FALSE(std::filesystem::exists(Files("Home") / (v2.name + ".part")));
@@ -359,8 +367,7 @@ TEST_F(PackageDownloadTest, ACachedFileDamagedOnDiskIsFoundAtTheNextStartAndFetc
     std::string bytes = ReadFile(Files("Home") / hurt.name);
     bytes[bytes.size() / 2] ^= 1;
     WriteFile(Files("Home") / hurt.name, bytes);
-    PackageSystem::DestroyAll();
-    PackageSystem::Initialize({_dir / "cache", _dir / "builtin"});
+    Restart();
     p = Prepare("Home");
     EXPECT_FALSE(std::filesystem::exists(Files("Home") / hurt.name)) << "removed once the check found it";
     auto again = p->CreateResourceDownloader(2, 0, 10);
@@ -372,7 +379,7 @@ TEST_F(PackageDownloadTest, ACachedFileDamagedOnDiskIsFoundAtTheNextStartAndFetc
 }
 
 TEST_F(PackageDownloadTest, VersionAndManifestFailuresComeBackAsResults) {
-    ResourcePackage* p = PackageSystem::CreatePackage("Home");
+    ResourcePackage* p = _packages->CreatePackage("Home");
     HostPlayModeParameters params;
     params.remoteServices = std::make_shared<TestRemote>(_server.Url() + "/a", _server.Url() + "/a");
     ASSERT_TRUE(Run(p->InitializeAsync(params))->ok);
@@ -407,8 +414,8 @@ TEST_F(PackageDownloadTest, VersionAndManifestFailuresComeBackAsResults) {
         EXPECT_FALSE(manifest->error.empty()) << c.what;
         EXPECT_EQ(p->ActiveManifest(), nullptr) << c.what;
     }
-    EXPECT_EQ(PackageSystem::CreatePackage("../Home"), nullptr);
-    EXPECT_EQ(PackageSystem::TryGetPackage("Home"), p);
+    EXPECT_EQ(_packages->CreatePackage("../Home"), nullptr);
+    EXPECT_EQ(_packages->TryGetPackage("Home"), p);
 }
 
 std::string MakeZip(const std::filesystem::path& where,
@@ -483,7 +490,7 @@ TEST_F(PackageDownloadTest, BuiltInFilesAreNeitherDownloadedNorCopiedAndOfflineM
     WriteFile(_dir / "builtin" / "Hello" / builtin.name, builtin.bytes);
     Publish("/a", "Hello", "1", {builtin, remote}, scenes);
 
-    ResourcePackage* p = PackageSystem::CreatePackage("Hello");
+    ResourcePackage* p = _packages->CreatePackage("Hello");
     HostPlayModeParameters params;
     params.remoteServices = std::make_shared<TestRemote>(_server.Url() + "/a", _server.Url() + "/a");
     params.decryptionServices = std::make_shared<XorDecryption>();
@@ -505,10 +512,9 @@ TEST_F(PackageDownloadTest, BuiltInFilesAreNeitherDownloadedNorCopiedAndOfflineM
     EXPECT_NE(_rt->scenes().FindByPath("BuiltinRoot"), nullptr);
 
     // Offline: the manifest and the archives come from the built-in folder only.
-    PackageSystem::DestroyAll();
-    PackageSystem::Initialize({_dir / "cache", _dir / "builtin"});
+    Restart();
     WriteFile(_dir / "builtin" / "Hello" / "manifest.json", ManifestJson("Hello", "1", {builtin}, scenes));
-    ResourcePackage* offline = PackageSystem::CreatePackage("Hello");
+    ResourcePackage* offline = _packages->CreatePackage("Hello");
     ASSERT_TRUE(
         Run(offline->InitializeAsync(OfflinePlayModeParameters{std::make_shared<XorDecryption>()}))->ok);
     EXPECT_EQ(offline->CreateResourceDownloader(4, 0, 10)->TotalDownloadCount(), 0);
@@ -519,8 +525,8 @@ TEST_F(PackageDownloadTest, BuiltInFilesAreNeitherDownloadedNorCopiedAndOfflineM
     ASSERT_TRUE(version);
     EXPECT_FALSE(version->ok) << "an offline package asks no server";
 
-    PackageSystem::DestroyAll();
-    ResourcePackage* none = PackageSystem::CreatePackage("Nothing");
+    Restart();
+    ResourcePackage* none = _packages->CreatePackage("Nothing");
     EXPECT_FALSE(Run(none->InitializeAsync(OfflinePlayModeParameters{}))->ok);
     EXPECT_EQ(none->InitializeStatus(), EOperationStatus::Failed);
 }

@@ -88,7 +88,6 @@ class HttpMultiTlsTest : public ::testing::Test {
     }
     void TearDown() override {
         HttpMulti::SetCaFile({});
-        PackageSystem::DestroyAll();
         if (_pid > 0) {
             ::kill(_pid, SIGTERM);
             ::waitpid(_pid, nullptr, 0);
@@ -146,10 +145,11 @@ TEST_F(HttpMultiTlsTest, TheCertificateIsVerifiedAndHttp2IsUsed) {
 
 TEST_F(HttpMultiTlsTest, ThePackageDownloaderFetchesOverTls) {
     HttpMulti::SetCaFile((_dir / "cert.pem").string());
+    PackageSystem packages({_dir / "cache", _dir / "builtin"});
     Runtime rt;
-    PackageSystem::Initialize({_dir / "cache", _dir / "builtin"});
+    rt.AddService(packages);
     ResourceDownloader downloader(_files, _dir / "cache" / "files", std::make_shared<FolderRemote>(Url()), 10,
-                                  0, 10, nullptr);
+                                  0, 10, packages.Http(), packages.Writer(), nullptr);
     downloader.BeginDownload();
     ::test::StepUntil(rt, [&] { return downloader.IsDone(); });
     ASSERT_TRUE(downloader.Succeeded()) << downloader.Error();

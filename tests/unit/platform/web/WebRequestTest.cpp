@@ -13,6 +13,7 @@
 #include "platform/audio/AudioEngine.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/web/Url.h"
+#include "platform/web/WebRequestSystem.h"
 #include "unit/platform/web/TestMedia.h"
 
 using namespace platform;
@@ -34,13 +35,17 @@ class WebRequestTest : public ::testing::Test {
     // Sends the request and steps the frame loop until it is done (bounded).
     void Run(WebRequest& request) {
         std::optional<Result> result;
-        rt.scheduler().Start(Capture(request.Send(), &result), nullptr, "test");
+        rt.scheduler().Start(Capture(request.Send(web), &result), nullptr, "test");
         ::test::StepUntil(rt, [&] { return result.has_value(); });
         ASSERT_TRUE(result) << request.url() << " did not finish";
         EXPECT_EQ(*result, request.result());
     }
+    WebRequestSystem web;
     Runtime rt;
     LoopbackHttpServer server;
+
+  public:
+    WebRequestTest() { rt.AddService(web); }
 };
 
 TEST_F(WebRequestTest, EachOutcomeHasItsResultClassAndStatus) {
@@ -206,7 +211,7 @@ TEST_F(WebRequestTest, RequestsInFlightDoNotHoldUpOthersAndADroppedOneNeverCompl
     server.Answer("/ok", 200, "fine");
     auto stalled = std::make_unique<WebRequest>(WebRequest::Get(server.Url("/stall")));
     std::optional<Result> stalledResult;
-    rt.scheduler().Start(Capture(stalled->Send(), &stalledResult), nullptr, "stalled");
+    rt.scheduler().Start(Capture(stalled->Send(web), &stalledResult), nullptr, "stalled");
     ::test::StepUntil(rt, [&] { return !server.Requests().empty(); });
     ASSERT_EQ(server.Requests().size(), 1u);
 
@@ -221,6 +226,24 @@ TEST_F(WebRequestTest, RequestsInFlightDoNotHoldUpOthersAndADroppedOneNeverCompl
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_FALSE(stalledResult);
+}
+
+TEST_F(WebRequestTest, ARequestThatOutlivesItsSystemNeverCompletesAndCancelsNothing) {
+    server.Stall("/stall");
+    auto own = std::make_unique<WebRequestSystem>();
+    rt.AddService(*own);
+    WebRequest request = WebRequest::Get(server.Url("/stall"));
+    std::optional<Result> result;
+    rt.scheduler().Start(Capture(request.Send(*own), &result), nullptr, "orphaned");
+    ::test::StepUntil(rt, [&] { return !server.Requests().empty(); });
+    ASSERT_EQ(server.Requests().size(), 1u);
+
+    rt.RemoveService(*own);
+    own.reset();
+    for (int i = 0; i < 20; ++i)
+        rt.Step(::test::kFrameSeconds);
+    EXPECT_FALSE(result);
+    EXPECT_FALSE(request.isDone());
 }
 
 }  // namespace
