@@ -27,19 +27,24 @@ void NumbersAsText(Json& value) {
 
 void LoginDataManager::Init(const std::string& data) {
     std::optional<Json> body = JsonUtility::Parse(data);
-    if (!body || !body->is_object()) {
+    InitParsed(body ? *body : Json());
+}
+
+void LoginDataManager::InitParsed(const Json& data) {
+    if (!data.is_object()) {
         Log::Error("登录返回内容无法解析，未开始会话");
         return;
     }
+    Json body = data;
     for (const char* key : {"code", "msg"})
-        if (auto it = body->find(key); it != body->end()) NumbersAsText(*it);
-    if (auto it = body->find("data"); it != body->end() && it->is_object())
+        if (auto it = body.find(key); it != body.end()) NumbersAsText(*it);
+    if (auto it = body.find("data"); it != body.end() && it->is_object())
         for (auto& [key, value] : it->items())
             NumbersAsText(value);
 
     Response response;
     // Lenient: a field of another shape keeps its default and the rest is still read.
-    JsonUtility::FromJson(JsonUtility::Write(*body), response);
+    JsonUtility::FromJsonValue(body, response);
 
     GameStatic::User_uid = response.data.uid;
     GameStatic::User_token = response.data.token;

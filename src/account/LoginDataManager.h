@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/Singleton.h"
+#include "platform/json/Json.h"
 
 class LoginDataManager : public Singleton<LoginDataManager> {
   public:
@@ -63,6 +64,8 @@ class LoginDataManager : public Singleton<LoginDataManager> {
 
     // Starts the session of a login answer body, stores it and moves on to the home page.
     void Init(const std::string& data);
+    // The same with the body already parsed (by the request layer's envelope check), so it is read once.
+    void InitParsed(const platform::Json& data);
     // Restores the stored session into GameStatic; false when there is none or it cannot be read.
     bool IsMyUserInfoGameStatic();
     // Ends the session, forgets the stored one and moves on to the login page.

@@ -20,15 +20,18 @@ std::string TextOf(const Ref<platform::Text>& label) {
     return label ? label->text : std::string();
 }
 
-// A JSON POST of `body` to the API endpoint `path`.
+// A JSON POST of `body` to the API endpoint `path`; `parsed` receives the accepted answer as the envelope
+// check parsed it.
 template <class Body>
-void Post(const std::string& path, const Body& body, std::function<void(const std::string&)> success) {
+void Post(const std::string& path, const Body& body, std::function<void(const std::string&)> success,
+          std::function<void(const platform::Json&)> parsed = {}) {
     if (!HTTPWebRequest::Instance) return;
     HttpFromConfig config;
     config.Url = HttpsConfig::FormalUrl();
     config.Url.append(path);
     config.PostData = platform::JsonUtility::ToJson(body);
     config.Success = std::move(success);
+    config.ParsedSuccess = std::move(parsed);
     HTTPWebRequest::Instance->JsonPost(std::move(config));
 }
 
@@ -71,12 +74,12 @@ void LoginRegister::ButtonValidateLogin() {
         return;
     }
     Post(HttpsConfig::CodeRegistrLogin,
-         RegistrLoginPlugin{phone, code, "1", VersionOSManager::GetInstance().GetVersionOSInfo()},
+         RegistrLoginPlugin{phone, code, "1", VersionOSManager::GetInstance().GetVersionOSInfo()}, {},
          &LoginRegister::CodeRegistrLoginSuccess);
 }
 
-void LoginRegister::CodeRegistrLoginSuccess(const std::string& data) {
-    LoginDataManager::GetInstance().Init(data);
+void LoginRegister::CodeRegistrLoginSuccess(const platform::Json& data) {
+    LoginDataManager::GetInstance().InitParsed(data);
 }
 
 void LoginRegister::ButtonAccountLogin() {
@@ -94,12 +97,12 @@ void LoginRegister::ButtonAccountLogin() {
         CommonTools::WarningTip(GameConst::Login_Password);
         return;
     }
-    Post(HttpsConfig::AccountPasswordLogin, AccountPasswordPlugin{phone, password},
+    Post(HttpsConfig::AccountPasswordLogin, AccountPasswordPlugin{phone, password}, {},
          &LoginRegister::AccountPasswordLoginSuccess);
 }
 
-void LoginRegister::AccountPasswordLoginSuccess(const std::string& data) {
-    LoginDataManager::GetInstance().Init(data);
+void LoginRegister::AccountPasswordLoginSuccess(const platform::Json& data) {
+    LoginDataManager::GetInstance().InitParsed(data);
 }
 
 void LoginRegister::ButtonPassword(int index) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "account/LoginPassword.h"
+#include "platform/json/Json.h"
 #include "platform/object/Component.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/ui/Button.h"
@@ -32,8 +33,9 @@ class LoginRegister : public platform::Component {
 
     void SendCodeSuccess(const std::string& data);
     // Both logins hand the whole answer to the session store, which needs nothing of this page.
-    static void CodeRegistrLoginSuccess(const std::string& data);
-    static void AccountPasswordLoginSuccess(const std::string& data);
+    // The login answer as the envelope check parsed it.
+    static void CodeRegistrLoginSuccess(const platform::Json& data);
+    static void AccountPasswordLoginSuccess(const platform::Json& data);
 
     template <class V>
     void Reflect(V& v) {
