@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/Singleton.h"
-#include "platform/json/Json.h"
+#include "platform/base/Json.h"
 
 class LoginDataManager : public Singleton<LoginDataManager> {
   public:

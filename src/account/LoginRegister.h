@@ -4,7 +4,7 @@
 #include <string>
 
 #include "account/LoginPassword.h"
-#include "platform/json/Json.h"
+#include "platform/base/Json.h"
 #include "platform/object/Component.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/ui/Button.h"

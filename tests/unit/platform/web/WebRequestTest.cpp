@@ -229,7 +229,7 @@ TEST_F(WebRequestTest, RequestsInFlightDoNotHoldUpOthersAndADroppedOneNeverCompl
 }
 
 TEST_F(WebRequestTest, ARequestThatOutlivesItsSystemNeverCompletesAndCancelsNothing) {
-    server.Stall("/stall");
+    server.Hold("/stall");
     auto own = std::make_unique<WebRequestSystem>();
     rt.AddService(*own);
     WebRequest request = WebRequest::Get(server.Url("/stall"));
