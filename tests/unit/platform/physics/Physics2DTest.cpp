@@ -4,6 +4,7 @@
 #include <functional>
 #include <random>
 
+#include "platform/base/Log.h"
 #include "platform/physics/BoxCollider2D.h"
 #include "platform/physics/CircleCollider2D.h"
 #include "platform/physics/ITriggerEnter2DHandler.h"
@@ -196,6 +197,40 @@ TEST_F(Physics2DTest, TheSceneFilesLayerMatrixDecidesWhichPairsEnter) {
     EXPECT_EQ(events.size(), 2u * (21 - 2))
         << "seven colliders: 21 pairs, less the two solid boxes and Rock's own two colliders";
     EXPECT_EQ(std::count(events.begin(), events.end(), "Rock<Wall"), 1) << "Rock's trigger circle";
+}
+
+TEST_F(Physics2DTest, UnknownLayersAreReportedWithTheObjectsPath) {
+    Log::TakeRecent();
+    auto op = rt.scenes().LoadSceneFromText("Bad", "bad.scene.json", R"({"objects": [
+        { "name": "Physics", "components": [ { "type": "Physics2DSettings", "layers": ["Player"],
+            "collisions": { "Player": ["Ghost"], "Nobody": ["Player"] } } ] },
+        { "name": "Lost", "components": [ { "type": "BoxCollider2D", "layer": "Ghost" } ] },
+        { "name": "Plane", "components": [ { "type": "BoxCollider2D", "layer": "Player" } ] } ]})",
+                                            nullptr, LoadSceneMode::Single);
+    rt.Step(1.0f / 60);  // loads the scene after this frame's trigger step
+    ASSERT_TRUE(op->error.empty()) << op->error;
+    rt.Step(1.0f / 60);
+    std::string lines;
+    for (auto& line : Log::TakeRecent())
+        lines += line.text + "\n";
+    EXPECT_NE(
+        lines.find("Physics2DSettings of 'Physics': collisions of 'Player' name an unknown layer 'Ghost'"),
+        std::string::npos)
+        << lines;
+    EXPECT_NE(lines.find("collisions name an unknown layer 'Nobody'"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("collider of 'Lost': no physics layer 'Ghost'; it is on Default"), std::string::npos)
+        << lines;
+    rt.Step(1.0f / 60);
+    EXPECT_TRUE(Log::TakeRecent().empty()) << "said once";
+    auto& world = Physics2D::Current();
+    EXPECT_FALSE(world.SetLayers(std::vector<std::string>(Physics2D::kMaxLayers, "x"))) << "a name twice";
+    std::vector<std::string> many;
+    for (int i = 0; i < Physics2D::kMaxLayers; ++i)
+        many.push_back("L" + std::to_string(i));
+    EXPECT_FALSE(world.SetLayers(many)) << "with Default, one too many";
+    many.pop_back();
+    EXPECT_TRUE(world.SetLayers(many));
+    EXPECT_EQ(world.NameToLayer("L30"), 31);
 }
 
 TEST_F(Physics2DTest, LeavingTheWorldEndsContactsSilentlySoAReturnEntersAgain) {
