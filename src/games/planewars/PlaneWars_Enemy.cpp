@@ -3,6 +3,7 @@
 #include "games/planewars/PlaneWars_GameManager.h"
 #include "games/planewars/PlaneWars_Layers.h"
 #include "platform/app/Application.h"
+#include "platform/physics/Collider2D.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/sprite/SpriteRenderer.h"
 #include "platform/time/Time.h"
@@ -86,6 +87,16 @@ void PlaneWars_Enemy::OnTriggerEnter2D(platform::GameObject* other) {
         gameObject()->SetActive(false);
     }
     other->SetActive(false);
+}
+
+void PlaneWars_Enemy::OnTriggerEnter2D(platform::Collider2D* other) {
+    if (other) OnTriggerEnter2D(other->gameObject());
+}
+
+void PlaneWars_Enemy::DescribeForAutomation(platform::Json& out) const {
+    Vector3 p = transform()->position();
+    out["position"] = {p.x, p.y};
+    out["bloom"] = _bloom;
 }
 
 TERVANE_COMPONENT(PlaneWars_Enemy);

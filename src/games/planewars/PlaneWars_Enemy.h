@@ -12,6 +12,7 @@
 #include "platform/assets/TextAsset.h"
 #include "platform/base/Vector.h"
 #include "platform/object/Component.h"
+#include "platform/physics/ITriggerEnter2DHandler.h"
 #include "platform/scene/ComponentRegistry.h"
 
 class PlaneWars_GameManager;
@@ -19,7 +20,7 @@ namespace platform {
 class SpriteRenderer;
 }
 
-class PlaneWars_Enemy : public platform::Component {
+class PlaneWars_Enemy : public platform::Component, public platform::ITriggerEnter2DHandler {
   public:
     struct Skin {
         // Only the first picture is used.
@@ -50,6 +51,9 @@ class PlaneWars_Enemy : public platform::Component {
     int32_t bloom() const { return _bloom; }
     // A trigger contact: only the player's bullets count, and such a bullet is always spent.
     void OnTriggerEnter2D(platform::GameObject* other);
+    void OnTriggerEnter2D(platform::Collider2D* other) override;
+    // Where it is and its hit points left, for tests that steer the plane.
+    void DescribeForAutomation(platform::Json& out) const override;
 
     template <class V>
     void Reflect(V& v) {

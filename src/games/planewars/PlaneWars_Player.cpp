@@ -7,6 +7,7 @@
 #include "platform/app/Application.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/input/Input.h"
+#include "platform/physics/Collider2D.h"
 #include "platform/sprite/Camera.h"
 #include "platform/time/Time.h"
 
@@ -76,6 +77,10 @@ void PlaneWars_Player::OnTriggerEnter2D(platform::GameObject* other) {
     other->SetActive(false);
     gameObject()->SetActive(false);
     if (manager) manager->GameOver();
+}
+
+void PlaneWars_Player::OnTriggerEnter2D(platform::Collider2D* other) {
+    if (other) OnTriggerEnter2D(other->gameObject());
 }
 
 TERVANE_COMPONENT(PlaneWars_Player);

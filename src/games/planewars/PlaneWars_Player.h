@@ -8,12 +8,13 @@
 
 #include "platform/assets/TextAsset.h"
 #include "platform/object/Component.h"
+#include "platform/physics/ITriggerEnter2DHandler.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/sprite/SpriteRenderer.h"
 
 class PlaneWars_GameManager;
 
-class PlaneWars_Player : public platform::Component {
+class PlaneWars_Player : public platform::Component, public platform::ITriggerEnter2DHandler {
   public:
     platform::Ref<platform::SpriteRenderer> BgSpriteRenderer;
     std::vector<std::shared_ptr<platform::Texture2D>> BGSprites;
@@ -30,6 +31,7 @@ class PlaneWars_Player : public platform::Component {
     int32_t difficulty() const { return _planeWarsDifficultyDropdown; }
     // A trigger contact: whatever touches the plane ends the game.
     void OnTriggerEnter2D(platform::GameObject* other);
+    void OnTriggerEnter2D(platform::Collider2D* other) override;
 
     template <class V>
     void Reflect(V& v) {

@@ -385,6 +385,48 @@ TEST_F(PlaneWarsTest, AReloadWithFalseSkipsTheStartPanelAlsoAfterATripHome) {
     EXPECT_TRUE(Shown("Canvas/Panel_Main"));
 }
 
+// Through the frame loop's trigger step: the plane's own volleys start inside it and never touch it, an
+// enemy bullet lying on an enemy touches nothing, a volley shoots an enemy down, an enemy bullet ends the
+// game.
+TEST_F(PlaneWarsTest, ContactsFollowTheLayerMatrix) {
+    Load();
+    gm->StartGame(2);
+    Steps(0.7);  // two volleys of three, all from inside the plane
+    EXPECT_TRUE(gm->IsStartGame);
+    EXPECT_TRUE(player()->gameObject()->activeSelf());
+
+    gm->CreatEnemy2();
+    rt.Step(kFrame);
+    GameObject* enemy = gm->Enemy2List[0].Get();
+    auto* e = enemy->GetComponent<PlaneWars_Enemy>();
+    e->IsFire = false;
+    enemy->transform()->SetPosition({3, 5, 0});
+    gm->BulletFire(enemy->transform(), PlaneWars_BullettType::EnemyBullet, e->Bullet);
+    GameObject* enemyBullet = gm->BulletList.back().Get();
+    rt.Step(kFrame);
+    EXPECT_TRUE(enemyBullet->activeSelf());
+    EXPECT_EQ(e->bloom(), e->Bloom / 3) << "its first flight has the template's hit points";
+    enemyBullet->SetActive(false);
+
+    // Straight above the plane, it meets the next volleys.
+    Vector3 plane = player()->transform()->position();
+    enemy->transform()->SetPosition({plane.x, plane.y + 4, 0});
+    e->Speed = 0;
+    for (int i = 0; i < 120 && enemy->activeSelf(); ++i)
+        rt.Step(kFrame);
+    EXPECT_FALSE(enemy->activeSelf());
+    EXPECT_EQ(gm->Score, e->Score);
+    EXPECT_EQ(Text("Canvas/Panel_Game/TextScore"), std::to_string(e->Score));
+    EXPECT_EQ(Active(gm->BoomList), 1u);
+
+    gm->BulletFire(player()->transform(), PlaneWars_BullettType::BossBullet,
+                   gm->Boss1->GetComponent<PlaneWars_Enemy>()->Bullet);
+    rt.Step(kFrame);
+    EXPECT_FALSE(gm->IsStartGame);
+    EXPECT_FALSE(player()->gameObject()->activeSelf());
+    EXPECT_TRUE(Shown("Canvas/Panel_End"));
+}
+
 TEST_F(PlaneWarsTest, TheMuteToggleSetsTheGlobalVolume) {
     Load();
     auto* toggle = rt.scenes().FindByPath("Canvas/Panel_Main/ToggleMute")->GetComponent<Toggle>();
