@@ -6,7 +6,7 @@
 //   3. run Start for components that became active since the last frame;
 //   4. Update, then LateUpdate, of every active and enabled component;
 //   5. resume coroutines and fire timers that are due, then tweens (hooks);
-//   6. deliver trigger contacts (hooks);
+//   6. deliver trigger contacts (the Physics2D hook: overlaps found first, enter events sent after);
 //   7. finish scene loads;
 //   8. destroy queued objects whose time has come;
 //   9. render (hook).
