@@ -30,7 +30,7 @@ void InvokeBinding(const EventBinding& binding, const Json* value) {
     if (!info) return;
     Component* component = nullptr;
     for (auto& c : target->components())
-        if (std::type_index(typeid(*c)) == info->type) {
+        if (const Component& candidate = *c; std::type_index(typeid(candidate)) == info->type) {
             component = c.get();
             break;
         }
