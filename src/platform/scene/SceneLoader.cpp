@@ -291,6 +291,7 @@ std::unique_ptr<GameObject> BuildObject(const Json& given, const std::string& pa
         if (!it->is_array()) {
             err(path, "'components' must be a list");
         } else {
+            bool hasTransform = false;
             for (auto& comp : *it) {
                 if (!comp.is_object() || !comp.contains("type") || !comp["type"].is_string()) {
                     err(path, "a component needs a \"type\"");
@@ -304,6 +305,12 @@ std::unique_ptr<GameObject> BuildObject(const Json& given, const std::string& pa
                 }
                 Component* c = nullptr;
                 if (info->isTransform) {
+                    // NOTE: a second one would replace the first, which is already waiting for its fields.
+                    if (hasTransform) {
+                        err(path, type + ": an object has one transform");
+                        continue;
+                    }
+                    hasTransform = true;
                     c = type == "Transform" ? object->transform()
                                             : SceneLoaderAccess::SetTransform(object.get(), info->create());
                 } else {
@@ -403,13 +410,14 @@ SceneLoader::Result SceneLoader::Clone(GameObject* original) {
         to->SetTag(from->tag());
         SceneLoaderAccess::SetActiveSelf(to.get(), from->activeSelf());
         ctx.copies[from] = to.get();
-        if (auto* info = ComponentRegistry::Find(typeid(*from->transform()));
-            info && info->name != "Transform")
+        const Transform& transform = *from->transform();
+        if (auto* info = ComponentRegistry::Find(typeid(transform)); info && info->name != "Transform")
             SceneLoaderAccess::SetTransform(to.get(), info->create());
-        if (auto* info = ComponentRegistry::Find(typeid(*from->transform())))
+        if (auto* info = ComponentRegistry::Find(typeid(transform)))
             pairs.push_back({from->transform(), to->transform(), info});
         for (auto& c : from->components()) {
-            auto* info = ComponentRegistry::Find(typeid(*c));
+            const Component& component = *c;
+            auto* info = ComponentRegistry::Find(typeid(component));
             if (!info) {
                 result.errors.push_back(from->Path() + ": component type is not registered");
                 continue;

@@ -88,6 +88,11 @@ TEST(SceneFile, ContentErrorsNameFileObjectAndField) {
         {R"({"objects":[{"name":"A","components":[{"type":"Button","onClick":[{"target":"A","component":"SceneFileTestPanel","handler":"Say","args":[1]}]}]}]})",
          "takes 2 argument(s)"},
         {R"({"objects":[{"name":"A","activ":true}]})", "f.json: A: unknown key 'activ'"},
+        // A second transform would replace the first while its fields are still to be read into it.
+        {R"({"objects":[{"name":"A","components":[{"type":"RectTransform"},{"type":"RectTransform","sizeDelta":[1,1]}]}]})",
+         "f.json: A: RectTransform: an object has one transform"},
+        {R"({"objects":[{"name":"A","components":[{"type":"Transform","position":[1,2,3]},{"type":"RectTransform"}]}]})",
+         "f.json: A: RectTransform: an object has one transform"},
         {R"({"objects":[ {"name":"A"} )", "f.json: not a valid scene file"},
         {R"([1,2])", "f.json: not a valid scene file"},
     };
