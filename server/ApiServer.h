@@ -31,6 +31,9 @@ class ApiServer {
 
     static std::string Envelope(const ApiResult& result);
 
+    // Answers one request under /app; Mount routes them here. The request is taken as httplib read it.
+    void Dispatch(const httplib::Request& req, httplib::Response& res) const;
+
   private:
     // The app reads the envelope of HTTP 200 answers only, so refusals a user can cause stay 200 with a
     // non-zero code; only malformed requests (4xx) and internal failures (500) change the status.
@@ -44,7 +47,6 @@ class ApiServer {
         std::function<ApiResult(const Values&, const std::optional<std::string>& token)> run;
     };
 
-    void Dispatch(const httplib::Request& req, httplib::Response& res) const;
     void DevSms(const httplib::Request& req, httplib::Response& res) const;
     // The request's values in the endpoint's order, or null with the reason in `error`.
     static std::optional<Values> ReadValues(const Endpoint& endpoint, const httplib::Request& req,
