@@ -2,8 +2,8 @@
 // runtime (no window) and run for two frames, so that the components' own start-up sees the fields too.
 //
 // The input is a scene file. A "templates" object in it is taken out before the loader sees the file:
-// the harness's asset source serves its members as templates by name, so that the fuzzer can write templates that use
-// each other; the app's built-in templates are served too.
+// the harness's asset source serves its members as templates by name, so that the fuzzer can write templates
+// that use each other; the app's built-in templates are served too.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>

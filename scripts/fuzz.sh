@@ -3,7 +3,8 @@
 # each fuzz target for TIME seconds, seeded from fuzz/corpus/<target>/ (the scene files also from content/).
 #
 #   scripts/fuzz.sh TIME [TARGET...]     targets: utf8 package_manifest scene_file session_record
-#                                                 login_body server_request (default: all)
+#                                                 login_body hyperopia_history server_request
+#                                                 (default: all)
 #
 # FUZZ_JOBS=N runs N targets at once (default 1). The corpus each target grows stays in
 # build/fuzz/corpus/<target>/ for the next run, its log in build/fuzz/logs/, and an input that crashed it in
@@ -12,12 +13,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 if [ $# -lt 1 ] || ! [[ $1 =~ ^[0-9]+$ ]]; then
-  sed -n '2,11p' "$0" >&2
+  sed -n '2,12p' "$0" >&2
   exit 2
 fi
 seconds=$1
 shift
-all=(utf8 package_manifest scene_file session_record login_body server_request)
+all=(utf8 package_manifest scene_file session_record login_body hyperopia_history server_request)
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then targets=("${all[@]}"); fi
 for t in "${targets[@]}"; do
