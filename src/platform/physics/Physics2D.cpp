@@ -118,9 +118,9 @@ int Physics2D::LayerOf(Collider2D* c) {
 
 void Physics2D::BuildBodies() {
     _bodies.resize(_colliders.size());
-    for (size_t i = 0; i < _colliders.size(); ++i) {
-        Collider2D* c = _colliders[i];
-        Body& b = _bodies[i];
+    size_t kept = 0;
+    for (Collider2D* c : _colliders) {
+        Body& b = _bodies[kept];
         b.collider = c;
         b.object = c->gameObject();
         b.serial = c->_serial;
@@ -168,7 +168,15 @@ void Physics2D::BuildBodies() {
         b.maxX = p.x + ex;
         b.minY = p.y - ey;
         b.maxY = p.y + ey;
+        // A position or size that is not a number, or not finite, touches nothing and leaves the grid alone.
+        if (!std::isfinite(b.minX) || !std::isfinite(b.minY) || !std::isfinite(b.maxX) ||
+            !std::isfinite(b.maxY)) {
+            c->_touching.clear();
+            continue;
+        }
+        ++kept;
     }
+    _bodies.resize(kept);
 }
 
 void Physics2D::BuildGrid() {
@@ -198,8 +206,8 @@ void Physics2D::BuildGrid() {
     _cellsY = static_cast<int>(std::floor(height / cell)) + 1;
 
     auto cellOf = [](float v, float origin, double cell, int count) {
-        int i = static_cast<int>((static_cast<double>(v) - origin) / cell);
-        return std::clamp(i, 0, count - 1);
+        double i = std::floor((static_cast<double>(v) - origin) / cell);
+        return static_cast<int>(std::clamp(i, 0.0, static_cast<double>(count - 1)));
     };
     size_t cells = static_cast<size_t>(_cellsX) * static_cast<size_t>(_cellsY);
     _cellStart.assign(cells + 1, 0);
@@ -300,6 +308,11 @@ void Physics2D::Step() {
         return;
     }
     BuildBodies();
+    if (_bodies.size() < 2) {
+        for (const Body& b : _bodies)
+            b.collider->_touching.clear();
+        return;
+    }
     BuildGrid();
     FindContacts();
     // New pairs are those of this step that the last step did not have; a collider that left the world

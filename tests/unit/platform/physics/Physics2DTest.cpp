@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <random>
 
 #include "platform/base/Log.h"
@@ -197,6 +198,18 @@ TEST_F(Physics2DTest, TheSceneFilesLayerMatrixDecidesWhichPairsEnter) {
     EXPECT_EQ(events.size(), 2u * (21 - 2))
         << "seven colliders: 21 pairs, less the two solid boxes and Rock's own two colliders";
     EXPECT_EQ(std::count(events.begin(), events.end(), "Rock<Wall"), 1) << "Rock's trigger circle";
+}
+
+TEST_F(Physics2DTest, PositionsThatAreNotNumbersOrFarAwayTouchNothingAndBreakNothing) {
+    Box("a", {0, 0});
+    Box("b", {0.5f, 0});
+    auto* lost = Box("lost", {std::nanf(""), 0});
+    Box("infinite", {std::numeric_limits<float>::infinity(), 0});
+    Box("far", {1e30f, -1e30f});
+    Box("farther", {-3e38f, 3e38f}, {1e38f, 1e38f});
+    EXPECT_EQ(Frame(), (Events{"a<b", "b<a"}));
+    lost->transform()->localPosition = {0, 0.5f, 0};
+    EXPECT_EQ(Frame(), (Events{"a<lost", "b<lost", "lost<a", "lost<b"}));
 }
 
 TEST_F(Physics2DTest, UnknownLayersAreReportedWithTheObjectsPath) {
