@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/Singleton.h"
-#include "platform/assets/Asset.h"
 #include "platform/assets/Resources.h"
+#include "platform/base/Asset.h"
 #include "platform/runtime/Runtime.h"
 
 class ResourcesManager : public Singleton<ResourcesManager> {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/assets/ArchiveFile.h"
-#include "platform/assets/Asset.h"
 #include "platform/assets/Stream.h"
+#include "platform/base/Asset.h"
 
 namespace platform {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <typeinfo>
 
-#include "platform/assets/Asset.h"
+#include "platform/base/Asset.h"
 
 namespace platform {
 

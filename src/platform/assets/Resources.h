@@ -9,7 +9,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "platform/assets/Asset.h"
+#include "platform/base/Asset.h"
 
 namespace platform {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <typeindex>
 
-#include "platform/assets/Asset.h"
+#include "platform/base/Asset.h"
 #include "platform/reflect/Reflect.h"
 
 namespace platform {

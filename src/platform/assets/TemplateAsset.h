@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/assets/Asset.h"
+#include "platform/base/Asset.h"
 #include "platform/base/Json.h"
 
 namespace platform {

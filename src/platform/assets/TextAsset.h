@@ -2,7 +2,7 @@
 // A text or binary file shipped as an asset.
 #include <string>
 
-#include "platform/assets/Asset.h"
+#include "platform/base/Asset.h"
 
 namespace platform {
 

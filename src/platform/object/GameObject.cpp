@@ -4,9 +4,9 @@
 
 #include "platform/object/Component.h"
 #include "platform/object/Lifecycle.h"
+#include "platform/object/Scene.h"
 #include "platform/object/Transform.h"
 #include "platform/runtime/Runtime.h"
-#include "platform/scene/Scene.h"
 
 namespace platform {
 

@@ -4,8 +4,8 @@
 
 #include "platform/object/Component.h"
 #include "platform/object/GameObject.h"
+#include "platform/object/Scene.h"
 #include "platform/runtime/Runtime.h"
-#include "platform/scene/Scene.h"
 
 namespace platform {
 namespace {

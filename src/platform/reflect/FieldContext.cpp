@@ -1,6 +1,6 @@
 #include "platform/reflect/FieldContext.h"
 
-#include "platform/assets/Asset.h"
+#include "platform/base/Asset.h"
 
 namespace platform {
 

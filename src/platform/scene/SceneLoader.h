@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/assets/Asset.h"
+#include "platform/base/Asset.h"
 #include "platform/base/Json.h"
 #include "platform/object/GameObject.h"
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/assets/Asset.h"
+#include "platform/base/Asset.h"
 #include "platform/object/GameObject.h"
-#include "platform/scene/Scene.h"
+#include "platform/object/Scene.h"
 
 namespace platform {
 

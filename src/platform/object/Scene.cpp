@@ -1,4 +1,4 @@
-#include "platform/scene/Scene.h"
+#include "platform/object/Scene.h"
 
 #include <algorithm>
 
