@@ -2,14 +2,16 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "platform/assets/AssetDecoder.h"
 #include "platform/base/Log.h"
-#include "platform/runtime/Runtime.h"
 
 namespace platform {
 namespace {
+
+Resources* g_current = nullptr;
 
 bool SafeRelative(std::string_view path) {
     if (path.empty() || path.front() == '/' || path.find('\0') != std::string_view::npos) return false;
@@ -30,7 +32,15 @@ std::optional<std::string> ReadFile(const std::filesystem::path& file) {
 }  // namespace
 
 Resources& Resources::Current() {
-    return Runtime::Get().resources();
+    return *g_current;
+}
+
+Resources* Resources::CurrentOrNull() {
+    return g_current;
+}
+
+void Resources::SetCurrent(Resources* resources) {
+    g_current = resources;
 }
 
 std::shared_ptr<Asset> Resources::LoadFile(const std::filesystem::path& file, std::string_view name,

@@ -37,7 +37,10 @@ class Resources : public AssetSource {
     size_t LoadedCount() const { return _loaded.size(); }
     const std::filesystem::path& root() const { return _root; }
 
+    // The built-in assets of the running frame loop, which sets itself as their owner.
     static Resources& Current();
+    static Resources* CurrentOrNull();
+    static void SetCurrent(Resources* resources);
 
   private:
     std::shared_ptr<Asset> LoadFile(const std::filesystem::path& file, std::string_view name,

@@ -3,7 +3,7 @@
 #include "platform/base/Log.h"
 #include "platform/object/Lifecycle.h"
 #include "platform/object/Transform.h"
-#include "platform/scene/ComponentRegistry.h"
+#include "platform/object/TypeNames.h"
 
 namespace platform {
 
@@ -19,7 +19,8 @@ Transform* Component::transform() const {
 }
 
 std::string_view Component::TypeName() const {
-    return ComponentRegistry::NameOf(*this);
+    const std::string* name = TypeNames::Find(typeid(*this));
+    return name ? std::string_view(*name) : std::string_view("Component");
 }
 
 void Component::SetEnabled(bool enabled) {

@@ -4,9 +4,9 @@
 
 #include "platform/object/Component.h"
 #include "platform/object/Lifecycle.h"
+#include "platform/object/ObjectWorld.h"
 #include "platform/object/Scene.h"
 #include "platform/object/Transform.h"
-#include "platform/runtime/Runtime.h"
 
 namespace platform {
 
@@ -36,7 +36,7 @@ GameObject* GameObject::Create(std::string name, GameObject* parent) {
         raw->_parent = parent;
         parent->_children.push_back(std::move(owned));
     } else {
-        Runtime::Get().scenes().ActiveScene()->AddRoot(std::move(owned));
+        ObjectWorld::Current().ActiveScene()->AddRoot(std::move(owned));
     }
     Lifecycle::Activate(raw);
     return raw;
@@ -179,7 +179,7 @@ Component* GameObject::AddComponent(std::unique_ptr<Component> component) {
             raw->OnEnable();
             if (ref && !raw->_startQueued) {
                 raw->_startQueued = true;
-                Runtime::Get().QueueStart(raw);
+                ObjectWorld::Current().QueueStart(raw);
             }
         }
         if (!ref) return nullptr;

@@ -4,8 +4,8 @@
 
 #include "platform/object/Component.h"
 #include "platform/object/GameObject.h"
+#include "platform/object/ObjectWorld.h"
 #include "platform/object/Scene.h"
-#include "platform/runtime/Runtime.h"
 
 namespace platform {
 namespace {
@@ -48,7 +48,7 @@ void Lifecycle::Activate(GameObject* root) {
             c = ref.Get();
             if (c && !c->_startQueued && !c->_destroyed) {
                 c->_startQueued = true;
-                Runtime::Get().QueueStart(c);
+                ObjectWorld::Current().QueueStart(c);
             }
         }
     }
@@ -78,7 +78,7 @@ void Lifecycle::SetEnabled(Component* c, bool enabled) {
         c->OnEnable();
         if (ref && !ref->_startQueued) {
             ref->_startQueued = true;
-            Runtime::Get().QueueStart(ref.Get());
+            ObjectWorld::Current().QueueStart(ref.Get());
         }
     } else if (!enabled && c->_enabledCalled) {
         c->_enabledCalled = false;

@@ -66,6 +66,3 @@ void Transform::CopyLocalFrom(const Transform& other) {
 }
 
 }  // namespace platform
-
-#include "platform/scene/ComponentRegistry.h"
-TERVANE_COMPONENT_NAMED(platform::Transform, Transform);

@@ -22,9 +22,12 @@ Runtime* Runtime::TryGet() {
 
 Runtime::Runtime(std::filesystem::path builtinData)
     : _scheduler(_time),
-      _resources(builtinData.empty() ? std::filesystem::path{} : builtinData / "Resources") {
+      _resources(builtinData.empty() ? std::filesystem::path{} : builtinData / "Resources"),
+      _scenes(_resources) {
     g_runtime = this;
     Scheduler::SetCurrent(&_scheduler);
+    Resources::SetCurrent(&_resources);
+    ObjectWorld::SetCurrent(this);
     if (!builtinData.empty()) _scenes.LoadBuildList(builtinData);
 }
 
@@ -33,7 +36,11 @@ Runtime::~Runtime() {
     _pendingStart.clear();
     _destroyQueue.clear();
     Scheduler::SetCurrent(nullptr);
-    if (g_runtime == this) g_runtime = nullptr;
+    if (g_runtime == this) {
+        g_runtime = nullptr;
+        Resources::SetCurrent(nullptr);
+        ObjectWorld::SetCurrent(nullptr);
+    }
 }
 
 void Runtime::AddFrameHook(FramePhase phase, std::function<void()> hook) {

@@ -18,6 +18,7 @@
 
 #include "platform/assets/Resources.h"
 #include "platform/base/Ref.h"
+#include "platform/object/ObjectWorld.h"
 #include "platform/runtime/FrameService.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/time/Scheduler.h"
@@ -27,7 +28,7 @@ namespace platform {
 
 enum class FramePhase { Poll, AfterCoroutines, Triggers, Render };
 
-class Runtime {
+class Runtime final : public ObjectWorld {
   public:
     explicit Runtime(std::filesystem::path builtinData = {});
     ~Runtime();
@@ -50,7 +51,8 @@ class Runtime {
     void AddService(FrameService& service);
     void RemoveService(FrameService& service);
 
-    void QueueStart(Component* component);
+    void QueueStart(Component* component) override;
+    Scene* ActiveScene() override { return _scenes.ActiveScene(); }
     void QueueDestroy(Object* object, double delay);
 
   private:

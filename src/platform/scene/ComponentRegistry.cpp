@@ -1,13 +1,14 @@
 #include "platform/scene/ComponentRegistry.h"
 
 #include "platform/base/Log.h"
+#include "platform/object/Transform.h"
+#include "platform/object/TypeNames.h"
 
 namespace platform {
 namespace {
 
 struct Registry {
     std::map<std::string, ComponentTypeInfo, std::less<>> byName;
-    std::map<std::type_index, std::string> names;
 };
 
 Registry& Get() {
@@ -42,7 +43,7 @@ bool ComponentTypeInfo::Set(Component& c, std::string_view field, const Json& va
 
 void ComponentRegistry::Register(ComponentTypeInfo info) {
     auto& r = Get();
-    r.names[info.type] = info.name;
+    TypeNames::Set(info.type, info.name);
     std::string name = info.name;
     r.byName[name] = std::move(info);
 }
@@ -54,16 +55,13 @@ const ComponentTypeInfo* ComponentRegistry::Find(std::string_view name) {
 }
 
 const ComponentTypeInfo* ComponentRegistry::Find(std::type_index type) {
-    auto& r = Get();
-    auto it = r.names.find(type);
-    return it == r.names.end() ? nullptr : Find(it->second);
+    const std::string* name = TypeNames::Find(type);
+    return name ? Find(*name) : nullptr;
 }
 
 std::string_view ComponentRegistry::NameOf(const Component& component) {
-    auto& r = Get();
-    auto it = r.names.find(typeid(component));
-    if (it == r.names.end()) return "Component";
-    return it->second;
+    const std::string* name = TypeNames::Find(typeid(component));
+    return name ? std::string_view(*name) : std::string_view("Component");
 }
 
 std::vector<std::string> ComponentRegistry::Names() {
@@ -74,3 +72,6 @@ std::vector<std::string> ComponentRegistry::Names() {
 }
 
 }  // namespace platform
+
+// The one component type below the scene layer.
+TERVANE_COMPONENT_NAMED(platform::Transform, Transform);

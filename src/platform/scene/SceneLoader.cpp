@@ -2,8 +2,8 @@
 
 #include <map>
 
+#include "platform/assets/Resources.h"
 #include "platform/assets/TemplateAsset.h"
-#include "platform/runtime/Runtime.h"
 #include "platform/scene/ComponentRegistry.h"
 
 namespace platform {
@@ -14,8 +14,8 @@ namespace {
 std::shared_ptr<Asset> LoadFrom(AssetSource* source, const std::string& name, const std::type_info& type) {
     std::shared_ptr<Asset> asset = source ? source->LoadAsset(name, type) : nullptr;
     if (!asset) {
-        Runtime* runtime = Runtime::TryGet();
-        if (runtime && source != &runtime->resources()) asset = runtime->resources().LoadAsset(name, type);
+        Resources* builtin = Resources::CurrentOrNull();
+        if (builtin && source != builtin) asset = builtin->LoadAsset(name, type);
     }
     return asset;
 }

@@ -8,12 +8,12 @@
 #include "platform/base/Json.h"
 #include "platform/base/Log.h"
 #include "platform/object/Lifecycle.h"
-#include "platform/runtime/Runtime.h"
 #include "platform/scene/SceneLoader.h"
 
 namespace platform {
 
-SceneManager::SceneManager() : _persistent(std::make_unique<Scene>(kPersistentSceneName, "", -1)) {
+SceneManager::SceneManager(AssetSource& builtin)
+    : _builtin(builtin), _persistent(std::make_unique<Scene>(kPersistentSceneName, "", -1)) {
     _scenes.push_back(std::make_unique<Scene>("Untitled", "", -1));
     _active = _scenes.back().get();
 }
@@ -179,7 +179,7 @@ void SceneManager::Perform(Request& r) {
             ss << in.rdbuf();
             text = ss.str();
         }
-        source = &Runtime::Get().resources();
+        source = &_builtin;
     }
     SceneLoader::Result built;
     if (r.op->error.empty()) {

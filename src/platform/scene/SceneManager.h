@@ -34,7 +34,8 @@ struct BuildScene {
 
 class SceneManager {
   public:
-    SceneManager();
+    // Scene files read from the built-in folder take their assets from `builtin`.
+    explicit SceneManager(AssetSource& builtin);
     ~SceneManager();
 
     // Reads the build list "<data>/Scenes/build.json": {"scenes": ["Scenes/InitScene.scene.json", ...]}.
@@ -91,6 +92,7 @@ class SceneManager {
     std::filesystem::path _dataFolder;
     std::vector<BuildScene> _build;
     std::vector<std::unique_ptr<Scene>> _scenes;
+    AssetSource& _builtin;
     std::unique_ptr<Scene> _persistent;
     Scene* _active = nullptr;
     std::vector<Request> _requests;

@@ -25,6 +25,9 @@ class Scheduler {
     explicit Scheduler(TimeState& time) : _time(time) {}
     ~Scheduler();
 
+    // The frame time this scheduler runs on.
+    TimeState& time() { return _time; }
+
     // Starts `task` now (up to its first wait). With an owner, the root ends when the owner is stopped.
     RootId Start(Task<void> task, const Object* owner, std::string label);
     void Stop(RootId id);

@@ -1,29 +1,29 @@
 #include "platform/time/Time.h"
 
-#include "platform/runtime/Runtime.h"
+#include "platform/time/Scheduler.h"
 
 namespace platform {
 
 float Time::deltaTime() {
-    return Runtime::Get().time().deltaTime;
+    return Scheduler::Current().time().deltaTime;
 }
 float Time::unscaledDeltaTime() {
-    return Runtime::Get().time().unscaledDeltaTime;
+    return Scheduler::Current().time().unscaledDeltaTime;
 }
 double Time::time() {
-    return Runtime::Get().time().time;
+    return Scheduler::Current().time().time;
 }
 double Time::unscaledTime() {
-    return Runtime::Get().time().unscaledTime;
+    return Scheduler::Current().time().unscaledTime;
 }
 float Time::timeScale() {
-    return Runtime::Get().time().timeScale;
+    return Scheduler::Current().time().timeScale;
 }
 void Time::SetTimeScale(float scale) {
-    Runtime::Get().time().timeScale = scale < 0 ? 0 : scale;
+    Scheduler::Current().time().timeScale = scale < 0 ? 0 : scale;
 }
 uint64_t Time::frameCount() {
-    return Runtime::Get().time().frameCount;
+    return Scheduler::Current().time().frameCount;
 }
 
 }  // namespace platform
