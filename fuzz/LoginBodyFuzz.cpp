@@ -1,5 +1,6 @@
-// The login answer's body on its road to the session: read into the session store's records, the
-// logged-in state set from it and the session record stored.
+// A login answer on its road to the session: the request layer's envelope check, which parses the body
+// once and hands the parsed value to the session store, as the login page wires it; the session store
+// reads it into its records, sets the logged-in state and stores the session record.
 #include <unistd.h>
 
 #include <cstddef>
@@ -11,6 +12,8 @@
 #include "account/LoginDataManager.h"
 #include "core/GameConst.h"
 #include "core/GameStatic.h"
+#include "core/tools/CommonTools.h"
+#include "net/HTTPWebRequest.h"
 #include "platform/app/SecureStore.h"
 #include "platform/prefs/PlayerPrefs.h"
 
@@ -30,7 +33,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GameStatic::User_token.reset();
     GameStatic::User_uid.reset();
 
-    LoginDataManager::GetInstance().Init(body);
+    HttpFromConfig config;
+    config.Url = "http://127.0.0.1/app/code_register_login";
+    config.Name = "login";
+    bool success = false;
+    config.ParsedSuccess = [&](const Json& parsed) {
+        success = true;
+        LoginDataManager::GetInstance().InitParsed(parsed);
+    };
+    const bool envelope = HTTPWebRequest::BackendData(body, config);
+    FUZZ_CHECK(envelope || !success);
+    (void)CommonTools::TakeToasts();
+
+    FUZZ_CHECK(GameStatic::IsLogin == success);
     if (GameStatic::IsLogin) {
         // What was started is what a restart restores.
         FUZZ_CHECK(GameStatic::User_token);

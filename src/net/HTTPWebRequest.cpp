@@ -81,34 +81,34 @@ const HTTPWebRequest::Kind HTTPWebRequest::FormPostKind{"HTTPWebRequest.HTTPForm
                                                         Download::Buffer, false, true};
 
 void HTTPWebRequest::AssetBundleGet(HttpFromConfig config) {
-    Start(std::move(config), AssetBundleKind);
+    StartRequest(std::move(config), AssetBundleKind);
 }
 
 void HTTPWebRequest::TextureGet(HttpFromConfig config) {
-    Start(std::move(config), TextureKind);
+    StartRequest(std::move(config), TextureKind);
 }
 
 void HTTPWebRequest::AudioClipGet(HttpFromConfig config) {
-    Start(std::move(config), AudioClipKind);
+    StartRequest(std::move(config), AudioClipKind);
 }
 
 void HTTPWebRequest::TextGet(HttpFromConfig config) {
-    Start(std::move(config), TextKind);
+    StartRequest(std::move(config), TextKind);
 }
 
 void HTTPWebRequest::Get(HttpFromConfig config) {
-    Start(std::move(config), GetKind);
+    StartRequest(std::move(config), GetKind);
 }
 
 void HTTPWebRequest::JsonPost(HttpFromConfig config) {
-    Start(std::move(config), JsonPostKind);
+    StartRequest(std::move(config), JsonPostKind);
 }
 
 void HTTPWebRequest::FormPost(HttpFromConfig config) {
-    Start(std::move(config), FormPostKind);
+    StartRequest(std::move(config), FormPostKind);
 }
 
-void HTTPWebRequest::Start(HttpFromConfig config, const Kind& kind) {
+void HTTPWebRequest::StartRequest(HttpFromConfig config, const Kind& kind) {
     if (!_web) {
         platform::Log::Error(config.Url + "\n没有可用的网络请求系统，请求未发送");
         return;
@@ -207,8 +207,12 @@ void HTTPWebRequest::StartNetworkResult(WebRequest& request, HttpFromConfig& con
 }
 
 bool HTTPWebRequest::BackendData(WebRequest& download, HttpFromConfig& config) {
+    return BackendData(download.text(), config);
+}
+
+bool HTTPWebRequest::BackendData(const std::string& text, HttpFromConfig& config) {
     // Parsed once here; a caller that reads the body gets this value (ParsedSuccess).
-    const platform::Json body = platform::Json::parse(download.text(), nullptr, false);
+    const platform::Json body = platform::Json::parse(text, nullptr, false);
     auto envelope = ReadEnvelope(body);
     if (!envelope) {
         // The body itself stays out of the log: it may carry the session token.
@@ -222,7 +226,7 @@ bool HTTPWebRequest::BackendData(WebRequest& download, HttpFromConfig& config) {
     platform::Log::Warning(line);
 
     if (envelope->code == 0 || envelope->code == 200) {
-        Fire(config.Success, download.text());
+        Fire(config.Success, text);
         Fire(config.ParsedSuccess, body);
     } else if (envelope->code == -1) {
         std::string toast = config.Name;

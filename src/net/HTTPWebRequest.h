@@ -48,6 +48,8 @@ class HTTPWebRequest : public MonoSingleton<HTTPWebRequest, true> {
     // The envelope check of the API kinds. False when the body is no envelope (logged): the request's
     // handling ends there, with no callback and no toast.
     static bool BackendData(platform::WebRequest& download, HttpFromConfig& config);
+    // The same for a body already in hand.
+    static bool BackendData(const std::string& text, HttpFromConfig& config);
 
     // Opens the login-expired notice after an envelope code -1. The notice belongs to the progress screen,
     // a layer above this one, so the app sets it at start-up; unset, only the toast shows.
@@ -66,7 +68,7 @@ class HTTPWebRequest : public MonoSingleton<HTTPWebRequest, true> {
     static const Kind AssetBundleKind, TextureKind, AudioClipKind, TextKind, GetKind, JsonPostKind,
         FormPostKind;
 
-    void Start(HttpFromConfig config, const Kind& kind);
+    void StartRequest(HttpFromConfig config, const Kind& kind);
     // The one timed sequence of every kind: build, send, wait, dispatch.
     platform::Coroutine Send(HttpFromConfig config, Kind kind);
     static platform::WebRequest Build(const HttpFromConfig& config, const Kind& kind);
