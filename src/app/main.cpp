@@ -20,7 +20,6 @@
 #include "core/tools/CommonTools.h"
 #include "net/HTTPWebRequest.h"
 #include "packages/AssetPackageMgr.h"
-#include "packages/EnginePackageSystem.h"
 #include "platform/app/Application.h"
 #include "platform/app/SecureStore.h"
 #include "platform/audio/AudioEngine.h"
@@ -156,7 +155,7 @@ int main(int argc, char** argv) {
         // theirs until it is gone.
         WebRequestSystem web;
         PackageSystem packages;
-        AssetPackageMgr::SetPackageSystem(std::make_shared<EnginePackageSystem>(packages));
+        AssetPackageMgr::SetPackageSystem(&packages);
         Runtime runtime(folders.builtin);
         runtime.AddService(web);
         runtime.AddService(packages);

@@ -15,6 +15,9 @@
 #include "packages/RemoteServices.h"
 #include "platform/base/Log.h"
 #include "platform/object/Component.h"
+#include "platform/packages/PackageSystem.h"
+#include "platform/packages/ResourceDownloader.h"
+#include "platform/packages/ResourcePackage.h"
 
 using platform::Log;
 using platform::OperationResult;
@@ -27,8 +30,9 @@ constexpr int kTimeoutSeconds = 60;
 constexpr int kMaxParallelDownloads = 10;
 constexpr int kDownloadRetries = 3;
 
-std::shared_ptr<IPackageSystem>& SystemSlot() {
-    static std::shared_ptr<IPackageSystem> system;
+// NOTE: the system is owned beside the runtime (main.cpp, or a test) and outlives every flow started here.
+platform::PackageSystem*& SystemSlot() {
+    static platform::PackageSystem* system = nullptr;
     return system;
 }
 
@@ -105,13 +109,12 @@ void ShowFailure(const std::string& title, const std::string& error, const std::
 
 }  // namespace
 
-IPackageSystem* AssetPackageMgr::System() {
-    return SystemSlot().get();
+platform::PackageSystem* AssetPackageMgr::System() {
+    return SystemSlot();
 }
 
-void AssetPackageMgr::SetPackageSystem(std::shared_ptr<IPackageSystem> system) {
-    if (system) system->Initialize();
-    SystemSlot() = std::move(system);
+void AssetPackageMgr::SetPackageSystem(platform::PackageSystem* system) {
+    SystemSlot() = system;
 }
 
 std::string AssetPackageMgr::GetHostServerURL(const std::string& baseUrl, const std::string& packageName) {
@@ -123,9 +126,8 @@ std::string AssetPackageMgr::GetHostServerURL(const std::string& baseUrl, const 
     return baseUrl + suffix;
 }
 
-std::shared_ptr<IPackageSystem::Package> AssetPackageMgr::GetPackage(
-    const std::optional<std::string>& packageName) {
-    IPackageSystem* system = System();
+platform::ResourcePackage* AssetPackageMgr::GetPackage(const std::optional<std::string>& packageName) {
+    platform::PackageSystem* system = System();
     return system ? system->TryGetPackage(packageName ? *packageName : GameStatic::MainPackageName) : nullptr;
 }
 
@@ -139,7 +141,7 @@ Task<void> AssetPackageMgr::SetUpPackage(std::string packageName) {
                   "\n备用地址:" + fallbackHostServer);
     }
 
-    IPackageSystem* system = System();
+    platform::PackageSystem* system = System();
     if (!system) {
         Log::Error("资源包系统未设置:" + packageName);
         co_return;
@@ -147,8 +149,8 @@ Task<void> AssetPackageMgr::SetUpPackage(std::string packageName) {
     auto package = system->TryGetPackage(packageName);
     if (!package) package = system->CreatePackage(packageName);
     if (!package) co_return;
-    if (packageName == GameStatic::MainPackageName) system->SetDefaultPackage(*package);
-    if (package->InitializeSucceeded()) co_return;
+    if (packageName == GameStatic::MainPackageName) system->SetDefaultPackage(package);
+    if (package->InitializeStatus() == platform::EOperationStatus::Succeed) co_return;
 
     // The outcome is not examined: what a later request does on a package that failed to set up is the
     // package system's.

@@ -5,9 +5,13 @@
 #include <optional>
 #include <string>
 
-#include "packages/IPackageSystem.h"
 #include "packages/IUpdater.h"
 #include "platform/time/Task.h"
+
+namespace platform {
+class PackageSystem;
+class ResourcePackage;
+}  // namespace platform
 
 class AssetPackageMgr {
   public:
@@ -30,10 +34,10 @@ class AssetPackageMgr {
 
     // The package system every later call works on, set at start-up (tests set their own); with none, every
     // package is missing.
-    static void SetPackageSystem(std::shared_ptr<IPackageSystem> system);
+    static void SetPackageSystem(platform::PackageSystem* system);
 
   private:
     static platform::Task<void> SetUpPackage(std::string packageName);
-    static std::shared_ptr<IPackageSystem::Package> GetPackage(const std::optional<std::string>& packageName);
-    static IPackageSystem* System();
+    static platform::ResourcePackage* GetPackage(const std::optional<std::string>& packageName);
+    static platform::PackageSystem* System();
 };

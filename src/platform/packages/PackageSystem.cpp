@@ -7,7 +7,8 @@
 
 namespace platform {
 
-PackageSystem::PackageSystem(PackageSystemOptions options) : _options(std::move(options)) {
+PackageSystem::PackageSystem(PackageSystemOptions options)
+    : _options(std::move(options)), _fetcher(_options.fetcher ? _options.fetcher : &_http) {
     if (_options.cacheRoot.empty()) _options.cacheRoot = Application::PersistentDataPath() / "Packages";
     if (_options.buildinRoot.empty()) _options.buildinRoot = Application::StreamingAssetsPath() / "Packages";
 }
@@ -30,7 +31,7 @@ ResourcePackage* PackageSystem::CreatePackage(std::string_view name) {
     if (auto* existing = TryGetPackage(name)) return existing;
     auto package =
         std::make_unique<ResourcePackage>(std::string(name), _options.cacheRoot / std::string(name),
-                                          _options.buildinRoot / std::string(name), _http, _writer);
+                                          _options.buildinRoot / std::string(name), *_fetcher, _writer);
     auto* raw = package.get();
     _packages.emplace(std::string(name), std::move(package));
     return raw;
@@ -42,7 +43,7 @@ void PackageSystem::SetDefaultPackage(ResourcePackage* package) {
 
 void PackageSystem::Poll() {
     _writer.DeliverCompletions();
-    _http.Poll();
+    _fetcher->Poll();
 }
 
 }  // namespace platform

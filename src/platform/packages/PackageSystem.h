@@ -1,7 +1,7 @@
 #pragma once
 // The registry of content packages and the owner of their network and disk work: one libcurl multi handle
-// and one PartFileWriter, handed to every package and downloader it makes. Owned beside the runtime, which
-// polls it (Runtime::AddService).
+// (or the fetcher its options name) and one PartFileWriter, handed to every package and downloader it makes.
+// Owned beside the runtime, which polls it (Runtime::AddService).
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -19,6 +19,8 @@ class ResourcePackage;
 struct PackageSystemOptions {
     std::filesystem::path cacheRoot;    // empty: Application::PersistentDataPath() / "Packages"
     std::filesystem::path buildinRoot;  // empty: Application::StreamingAssetsPath() / "Packages"
+    // Fetches in place of the system's own multi handle (a test's answers); it outlives the system.
+    HttpFetcher* fetcher = nullptr;
 };
 
 class PackageSystem : public FrameService {
@@ -35,7 +37,7 @@ class PackageSystem : public FrameService {
     ResourcePackage* GetDefaultPackage() const { return _defaultPackage; }
     const PackageSystemOptions& options() const { return _options; }
 
-    HttpMulti& Http() { return _http; }
+    HttpFetcher& Http() { return *_fetcher; }
     PartFileWriter& Writer() { return _writer; }
 
     // Hands the writer's finished work to its callers, then drives the transfers; each downloader passes on
@@ -45,6 +47,7 @@ class PackageSystem : public FrameService {
   private:
     PackageSystemOptions _options;
     HttpMulti _http;
+    HttpFetcher* _fetcher;
     PartFileWriter _writer;
     std::map<std::string, std::unique_ptr<ResourcePackage>, std::less<>> _packages;
     ResourcePackage* _defaultPackage = nullptr;

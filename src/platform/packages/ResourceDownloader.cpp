@@ -15,7 +15,7 @@ struct ResourceDownloader::Item {
     PackageArchive archive;
     State state = State::Queued;
     int failures = 0;
-    HttpMulti::TransferId transfer = 0;
+    HttpFetcher::TransferId transfer = 0;
     PartFileWriter::FileId file = 0;
     int64_t received = 0;
     bool tooLarge = false;
@@ -25,7 +25,7 @@ struct ResourceDownloader::Item {
 
 ResourceDownloader::ResourceDownloader(std::vector<PackageArchive> files, std::filesystem::path filesFolder,
                                        std::shared_ptr<IRemoteServices> remote, int maxParallel, int retries,
-                                       int timeoutSeconds, HttpMulti& http, PartFileWriter& writer,
+                                       int timeoutSeconds, HttpFetcher& http, PartFileWriter& writer,
                                        std::function<void()> onSucceeded)
     : _files(std::move(files)),
       _filesFolder(std::move(filesFolder)),

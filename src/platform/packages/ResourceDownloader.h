@@ -16,7 +16,7 @@
 #include "platform/packages/PartFileWriter.h"
 #include "platform/time/Completion.h"
 #include "platform/time/Task.h"
-#include "platform/web/HttpMulti.h"
+#include "platform/web/HttpFetcher.h"
 
 namespace platform {
 
@@ -31,7 +31,7 @@ class ResourceDownloader {
     // place.
     ResourceDownloader(std::vector<PackageArchive> files, std::filesystem::path filesFolder,
                        std::shared_ptr<IRemoteServices> remote, int maxParallel, int retries,
-                       int timeoutSeconds, HttpMulti& http, PartFileWriter& writer,
+                       int timeoutSeconds, HttpFetcher& http, PartFileWriter& writer,
                        std::function<void()> onSucceeded);
     ~ResourceDownloader();
     ResourceDownloader(const ResourceDownloader&) = delete;
@@ -68,7 +68,7 @@ class ResourceDownloader {
 
     std::vector<PackageArchive> _files;
     std::filesystem::path _filesFolder;
-    HttpMulti& _http;
+    HttpFetcher& _http;
     PartFileWriter& _writer;
     // While the transfers run: Tick after every poll of `_http`.
     uint64_t _pollWatch = 0;

@@ -14,7 +14,7 @@
 #include "platform/packages/PartFileWriter.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/time/Completion.h"
-#include "platform/web/HttpMulti.h"
+#include "platform/web/HttpFetcher.h"
 
 namespace platform {
 
@@ -110,7 +110,8 @@ OperationResult Failed(const std::string& packageName, std::string error) {
 }  // namespace
 
 ResourcePackage::ResourcePackage(std::string name, std::filesystem::path cacheFolder,
-                                 std::filesystem::path buildinFolder, HttpMulti& http, PartFileWriter& writer)
+                                 std::filesystem::path buildinFolder, HttpFetcher& http,
+                                 PartFileWriter& writer)
     : _name(std::move(name)),
       _http(http),
       _writer(writer),

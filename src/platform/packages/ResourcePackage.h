@@ -17,7 +17,7 @@
 #include "platform/packages/ResourceDownloader.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/time/Task.h"
-#include "platform/web/HttpMulti.h"
+#include "platform/web/HttpFetcher.h"
 
 namespace platform {
 
@@ -28,7 +28,7 @@ class ResourcePackage {
     // Made by PackageSystem::CreatePackage; the name is already checked. Its fetches run on `http` and its
     // file checks on `writer`, both of which outlive it and the downloaders it makes.
     ResourcePackage(std::string name, std::filesystem::path cacheFolder, std::filesystem::path buildinFolder,
-                    HttpMulti& http, PartFileWriter& writer);
+                    HttpFetcher& http, PartFileWriter& writer);
     ~ResourcePackage();
     ResourcePackage(const ResourcePackage&) = delete;
     ResourcePackage& operator=(const ResourcePackage&) = delete;
@@ -80,7 +80,7 @@ class ResourcePackage {
     Task<HttpResult> FetchOnce(std::string url, int timeoutSeconds, std::shared_ptr<std::string> body);
 
     std::string _name;
-    HttpMulti& _http;
+    HttpFetcher& _http;
     PartFileWriter& _writer;
     std::filesystem::path _cacheFolder;
     std::filesystem::path _buildinFolder;

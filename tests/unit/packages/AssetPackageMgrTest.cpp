@@ -2,10 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "StepUntil.h"
 #include "core/GameStatic.h"
 #include "core/HttpsConfig.h"
 #include "core/Navigation.h"
@@ -15,12 +23,20 @@
 #include "packages/HotUpdateCanvas.h"
 #include "packages/RemoteServices.h"
 #include "platform/app/Application.h"
+#include "platform/assets/TextAsset.h"
 #include "platform/base/Log.h"
+#include "platform/packages/PackageSystem.h"
+#include "platform/packages/ResourcePackage.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/runtime/Runtime.h"
-#include "unit/packages/FakePackageSystem.h"
+#include "unit/packages/PublishedPackages.h"
+#include "unit/platform/web/FakeFetcher.h"
 
 using namespace platform;
+using test::PublishedArchive;
+using test::RawArchive;
+using test::ZipArchive;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -43,60 +59,132 @@ class RecordingUpdater : public IUpdater {
 
 const std::string kUnpacking = "message 正在解压资源中，请耐心等待！";
 
+// The package manager over the real package system, with a temporary cache, fetching from a fake fetcher:
+// packages are published there in their folders on the main content host, which is not the fallback host.
 class AssetPackageMgrTest : public ::testing::Test {
   protected:
     void SetUp() override {
         PlayerPrefs::SetStore(nullptr);
+        HttpsConfig::Hosts hosts = HttpsConfig::Defaults();
+        hosts.ResourceUrl = "http://main.test";
+        hosts.FallbackUrl = "http://fallback.test";
+        HttpsConfig::Use(hosts);
+        rt.AddService(packages);
+        AssetPackageMgr::SetPackageSystem(&packages);
         ASSERT_TRUE(rt.scenes().LoadScene("InitScene"));
         ASSERT_TRUE(HotUpdateCanvas::Instance);
         canvas = HotUpdateCanvas::Instance.Get();
         Navigation::SetNavigator(nullptr);
         GameStatic::UpdateMode = UpdateMode::HostPlayMode;
         GameStatic::MainPackageName = "HomePage";
-        AssetPackageMgr::SetPackageSystem(fake);
-        package = fake->Add("PlaneWars");
         Log::TakeRecent();
     }
     void TearDown() override {
         AssetPackageMgr::SetPackageSystem(nullptr);
+        HttpsConfig::Use(HttpsConfig::Defaults());
         Navigation::SetNavigator(nullptr);
         Application::ResetQuit();
         GameStatic::MainPackageName = "HomePage";
+        GameStatic::UpdateMode = UpdateMode::HostPlayMode;
     }
 
-    // Runs one update to its end (the fake never waits unless told to).
-    void Update(const std::string& name = "PlaneWars", IUpdater* to = nullptr) {
-        rt.scheduler().Start(AssetPackageMgr::UpdatePackage(name, to ? to : &updater), nullptr, "test");
-        rt.Step(1.0f / 60);
+    static std::string Folder(const std::string& package, bool fallback = false) {
+        return AssetPackageMgr::GetHostServerURL(
+            fallback ? HttpsConfig::FallbackUrl() : HttpsConfig::ResourceUrl(), package);
+    }
+    void Publish(const std::string& package, const std::vector<PublishedArchive>& archives,
+                 const std::string& version = "v3", const std::map<std::string, std::string>& scenes = {}) {
+        // The fallback host mirrors the main one.
+        test::Publish(fetcher, Folder(package), package, version, archives, scenes);
+        test::Publish(fetcher, Folder(package, true), package, version, archives, scenes);
+    }
+    static std::string FileUrl(const std::string& package, const PublishedArchive& a, bool fallback = false) {
+        return Folder(package, fallback) + "/" + a.name;
+    }
+    // The requests of a file of `package`, on both hosts.
+    int Fetches(const std::string& package, const std::string& file) const {
+        return fetcher.Count(Folder(package) + "/" + file) +
+               fetcher.Count(Folder(package, true) + "/" + file);
+    }
+
+    // Starts one update and steps the frame loop until `until` holds, by default until the flow has ended.
+    void Update(const std::string& name = "PlaneWars", IUpdater* to = nullptr,
+                const std::function<bool()>& until = {}) {
+        auto done = std::make_shared<bool>(false);
+        rt.scheduler().Start(test::Track(AssetPackageMgr::UpdatePackage(name, to ? to : &updater), done),
+                             nullptr, "test");
+        flows.push_back(done);
+        EXPECT_TRUE(::test::StepUntil(rt, until ? until : std::function<bool()>([done] { return *done; })))
+            << name;
+    }
+    void RunToEnd(Task<void> flow) {
+        auto done = std::make_shared<bool>(false);
+        rt.scheduler().Start(test::Track(std::move(flow), done), nullptr, "test");
+        EXPECT_TRUE(::test::StepUntil(rt, [done] { return *done; }));
+    }
+    // Steps until every flow started here has ended.
+    void Settle() {
+        EXPECT_TRUE(::test::StepUntil(
+            rt, [&] { return std::all_of(flows.begin(), flows.end(), [](auto& f) { return *f; }); }));
     }
     bool DialogShown() const { return canvas->HotUpdateMessage->activeSelf(); }
+    bool Reported(const RecordingUpdater& u, const std::string& call) const {
+        return std::find(u.calls.begin(), u.calls.end(), call) != u.calls.end();
+    }
 
+    test::TempFolder dir{"pkgmgr"};
+    test::FakeFetcher fetcher;
+    PackageSystem packages{{dir.path / "cache", dir.path / "builtin", &fetcher}};
+    RecordingUpdater updater;
+    // NOTE: after the package system: the flows it ends hold downloaders of that system.
     Runtime rt{TERVANE_TEST_DATA_DIR};
     HotUpdateCanvas* canvas = nullptr;
-    std::shared_ptr<FakePackageSystem> fake = std::make_shared<FakePackageSystem>();
-    std::shared_ptr<FakePackage> package;
-    RecordingUpdater updater;
+    std::vector<std::shared_ptr<bool>> flows;
 };
 
 TEST_F(AssetPackageMgrTest, NothingToDownloadGoesStraightToTheFinishingStep) {
+    Publish("PlaneWars", {});
     Update();
-    EXPECT_EQ(package->calls, (std::vector<std::string>{"init-host", "version 1 60", "manifest v3 1 60",
-                                                        "downloader 10 3 60"}));
+    ASSERT_EQ(fetcher.Requests().size(), 2u);
+    EXPECT_EQ(fetcher.Requests()[0].url.rfind(Folder("PlaneWars") + "/PlaneWars.version?t=", 0), 0u)
+        << "asked with the time ticks, so no cache answers";
+    EXPECT_EQ(fetcher.Requests()[1].url, Folder("PlaneWars") + "/PlaneWars_v3.manifest.json");
+    for (const auto& r : fetcher.Requests())
+        EXPECT_EQ(r.timeoutSeconds, 60) << r.url;
+    std::ifstream saved(dir.path / "cache" / "PlaneWars" / "version.txt");
+    std::string version;
+    saved >> version;
+    EXPECT_EQ(version, "v3") << "the version is saved with the manifest";
     EXPECT_EQ(updater.calls, (std::vector<std::string>{"version v3", "progress", kUnpacking, "finish true"}));
     EXPECT_EQ(updater.progresses, std::vector<float>{1.0f});
     EXPECT_FALSE(DialogShown());
 }
 
 TEST_F(AssetPackageMgrTest, ProgressReportsShowTheStatusLineAndTheBar) {
-    package->totalCount = 3;
-    package->totalBytes = 3 * MB;
-    package->reports = {{1, 3 * MB / 2}};
-    Update();
-    EXPECT_EQ(updater.calls,
-              (std::vector<std::string>{"version v3", "message 发现3个资源有更新，总计需要下载 3.00MB",
-                                        "message 正在下载第1/3个文件，总进度1.50MB/3.00MB", "progress",
-                                        "progress", kUnpacking, "finish true"}));
-    EXPECT_EQ(updater.progresses, (std::vector<float>{0.5f, 1.0f}));
+    PublishedArchive a = RawArchive(std::string(MB, 'a')), b = RawArchive(std::string(MB, 'b')),
+                     c = RawArchive(std::string(MB, 'c'));
+    Publish("PlaneWars", {a, b, c});
+    fetcher.Hold(FileUrl("PlaneWars", b), MB / 2);
+    fetcher.Hold(FileUrl("PlaneWars", c));
+    const std::string half = "message 正在下载第1/3个文件，总进度1.50MB/3.00MB";
+    Update("PlaneWars", nullptr, [&] { return Reported(updater, half); });
+    EXPECT_EQ(updater.calls[0], "version v3");
+    EXPECT_EQ(updater.calls[1], "message 发现3个资源有更新，总计需要下载 3.00MB");
+    auto at = std::find(updater.calls.begin(), updater.calls.end(), half);
+    ASSERT_NE(at + 1, updater.calls.end());
+    EXPECT_EQ(*(at + 1), "progress") << "the bar follows each status line";
+    EXPECT_FLOAT_EQ(updater.progresses.back(), 0.5f);
+
+    fetcher.Release(FileUrl("PlaneWars", b));
+    fetcher.Release(FileUrl("PlaneWars", c));
+    Settle();
+    const std::vector<std::string> end = {"message 正在下载第3/3个文件，总进度3.00MB/3.00MB", "progress",
+                                          "progress", kUnpacking, "finish true"};
+    ASSERT_GE(updater.calls.size(), end.size());
+    EXPECT_EQ(std::vector<std::string>(updater.calls.end() - end.size(), updater.calls.end()), end);
+    EXPECT_TRUE(std::is_sorted(updater.progresses.begin(), updater.progresses.end()));
+    EXPECT_FLOAT_EQ(updater.progresses.back(), 1.0f);
+    EXPECT_FALSE(DialogShown());
 }
 
 TEST_F(AssetPackageMgrTest, ProgressIsRoundedToTwoDecimalsWithTiesToEven) {
@@ -105,6 +193,7 @@ TEST_F(AssetPackageMgrTest, ProgressIsRoundedToTwoDecimalsWithTiesToEven) {
         int64_t total;
         float shown;
     };
+    int n = 0;
     for (const Case& c : std::vector<Case>{{1, 8, 0.12f},
                                            {3, 8, 0.38f},
                                            {5, 8, 0.62f},
@@ -112,53 +201,64 @@ TEST_F(AssetPackageMgrTest, ProgressIsRoundedToTwoDecimalsWithTiesToEven) {
                                            {1, 3, 0.33f},
                                            {2, 3, 0.67f},
                                            {8, 8, 1.0f}}) {
+        // A package of one file; the fetcher holds the file after `done` of its bytes.
+        const std::string package = "Round" + std::to_string(++n);
+        PublishedArchive file =
+            RawArchive(std::string(static_cast<size_t>(c.total), static_cast<char>('a' + n)));
+        Publish(package, {file});
+        fetcher.Hold(FileUrl(package, file), static_cast<size_t>(c.done));
         RecordingUpdater u;
-        package->totalCount = 1;
-        package->totalBytes = c.total;
-        package->reports = {{0, c.done}};
-        Update("PlaneWars", &u);
-        ASSERT_EQ(u.progresses.size(), 2u);
+        Update(package, &u, [&] { return !u.progresses.empty(); });
         EXPECT_FLOAT_EQ(u.progresses[0], c.shown) << c.done << "/" << c.total;
+        fetcher.Release(FileUrl(package, file));
+        Settle();
+        EXPECT_EQ(u.calls.back(), "finish true") << c.done << "/" << c.total;
     }
 }
 
 TEST_F(AssetPackageMgrTest, AFailedFileShowsItsLineAndTheDownloadGoesOn) {
-    package->totalCount = 2;
-    package->totalBytes = 2048;
-    package->fileErrors = {{"a.bundle", "timeout"}};
+    PublishedArchive a = RawArchive("first file"), b = RawArchive("second file");
+    Publish("PlaneWars", {a, b});
+    fetcher.FailFirst(FileUrl("PlaneWars", a), 1);
     Update();
-    EXPECT_EQ(updater.calls[2], "message 下载a.bundle失败：timeout");
+    ASSERT_GE(updater.calls.size(), 3u);
+    EXPECT_EQ(updater.calls[2], "message 下载" + a.name + "失败：connection refused");
     EXPECT_EQ(updater.calls.back(), "finish true");
+    EXPECT_EQ(fetcher.Count(FileUrl("PlaneWars", a, true)), 1) << "the retry goes to the fallback host";
 }
 
 TEST_F(AssetPackageMgrTest, VersionOrManifestFailureShowsTheDialogWithItsOwnError) {
+    const std::string versionUrl = Folder("PlaneWars") + "/PlaneWars.version";
+    const std::string manifestUrl = Folder("PlaneWars") + "/PlaneWars_v3.manifest.json";
     struct Case {
-        VersionResult version;
-        OperationResult manifest;
+        const char* what;
+        std::string versionText;  // empty: not published
+        std::string manifestText;
         std::string shown;
         bool versionReported;
     };
     for (const Case& c : std::vector<Case>{
-             {{true, "v3", ""}, {false, "manifest 404"}, "manifest 404", true},
-             {{false, "", "version timeout"}, {true, ""}, "version timeout", false},
-             {{true, "v3", "ignored"}, {false, ""}, "ignored", true},
-             {{false, "", ""}, {true, ""}, "", false},
+             {"no manifest", "v3", "",
+              Folder("PlaneWars", true) + "/PlaneWars_v3.manifest.json: HTTP status 404", true},
+             {"no version", "", "", Folder("PlaneWars", true) + "/PlaneWars.version: HTTP status 404", false},
+             {"a version that names a path", "../x", "", "bad version text from the server", false},
+             {"the manifest of another package", "v3", test::ManifestJson("HomePage", "v3", {}),
+              "the manifest is of HomePage v3", true},
          }) {
+        SCOPED_TRACE(c.what);
+        fetcher.Answer(versionUrl, c.versionText, c.versionText.empty() ? 404 : 200);
+        fetcher.Answer(manifestUrl, c.manifestText, c.manifestText.empty() ? 404 : 200);
+        int manifestAsked = fetcher.Count(manifestUrl);
         RecordingUpdater u;
-        package->version = c.version;
-        package->manifest = c.manifest;
-        package->calls.clear();
         Update("PlaneWars", &u);
-        ASSERT_TRUE(DialogShown()) << c.shown;
+        ASSERT_TRUE(DialogShown());
         EXPECT_EQ(canvas->TextHotUpdateTitle->text, "无法获取服务器资源");
         EXPECT_EQ(canvas->TextHotUpdateContent->text, c.shown);
         EXPECT_EQ(canvas->TextHotUpdateTextOk->text, "重新加载");
         EXPECT_EQ(canvas->TextHotUpdateTextNo->text, "退出软件");
         EXPECT_EQ(u.calls,
                   c.versionReported ? std::vector<std::string>{"version v3"} : std::vector<std::string>{});
-        EXPECT_EQ(std::count_if(package->calls.begin(), package->calls.end(),
-                                [](const std::string& call) { return call.rfind("manifest", 0) == 0; }),
-                  c.version.ok ? 1 : 0)
+        EXPECT_EQ(fetcher.Count(manifestUrl) > manifestAsked, c.versionReported)
             << "no manifest asked after a failed version";
 
         ASSERT_TRUE(canvas->OnComplete);
@@ -170,87 +270,148 @@ TEST_F(AssetPackageMgrTest, VersionOrManifestFailureShowsTheDialogWithItsOwnErro
 }
 
 TEST_F(AssetPackageMgrTest, DownloadFailureShowsItsDialogAndItsSecondButtonQuits) {
-    package->totalCount = 1;
-    package->totalBytes = 10;
-    package->downloadResult = {false, "disk full"};
+    PublishedArchive lost = RawArchive("never served");
+    Publish("PlaneWars", {lost});
+    fetcher.Answer(FileUrl("PlaneWars", lost), "", 404);
+    fetcher.Answer(FileUrl("PlaneWars", lost, true), "", 404);
     Update();
+    EXPECT_EQ(Fetches("PlaneWars", lost.name), 4) << "one try and three retries";
     ASSERT_TRUE(DialogShown());
     EXPECT_EQ(canvas->TextHotUpdateTitle->text, "下载服务器资源失败");
-    EXPECT_EQ(canvas->TextHotUpdateContent->text, "disk full");
+    const std::string error = "failed to download " + lost.name + ": HTTP status 404";
+    EXPECT_EQ(canvas->TextHotUpdateContent->text, error);
     EXPECT_NE(updater.calls.back().rfind("finish", 0), 0u) << "nothing finished yet";
 
     canvas->OnComplete(HotUpdateCanvas::EventId::No);
     EXPECT_TRUE(Application::QuitRequested());
     canvas->OnComplete(HotUpdateCanvas::EventId::Ok);
-    EXPECT_EQ(updater.calls.back(), "finish false 下载服务器资源失败:disk full");
+    EXPECT_EQ(updater.calls.back(), "finish false 下载服务器资源失败:" + error);
+}
+
+TEST_F(AssetPackageMgrTest, FilesComeTenAtATimeWithTheMinuteTimeOut) {
+    std::vector<PublishedArchive> files;
+    for (int i = 0; i < 12; ++i)
+        files.push_back(RawArchive("file " + std::to_string(i)));
+    Publish("PlaneWars", files);
+    for (const auto& f : files)
+        fetcher.Hold(FileUrl("PlaneWars", f));
+    Update("PlaneWars", nullptr, [&] { return fetcher.InFlight() == 10; });
+    for (int i = 0; i < 5; ++i)
+        rt.Step(::test::kFrameSeconds);
+    EXPECT_EQ(fetcher.InFlight(), 10u);
+    for (const auto& f : files)
+        fetcher.Release(FileUrl("PlaneWars", f));
+    Settle();
+    EXPECT_EQ(fetcher.MaxInFlight(), 10u);
+    for (const auto& r : fetcher.Requests())
+        EXPECT_EQ(r.timeoutSeconds, 60) << r.url;
+    EXPECT_EQ(updater.calls.back(), "finish true");
 }
 
 TEST_F(AssetPackageMgrTest, SetUpCreatesInitialisesOnceAndLogsTheAddresses) {
     GameStatic::MainPackageName = "HomePage";
+    Publish("HomePage", {});
     Update("HomePage");
-    auto home = fake->Add("HomePage");
-    EXPECT_EQ(fake->created, std::vector<std::string>{"HomePage"});
-    EXPECT_EQ(fake->defaultPackage, "HomePage");
-    ASSERT_TRUE(home->host);
-    ASSERT_TRUE(home->host->remoteServices && home->host->buildinQueryServices &&
-                home->host->decryptionServices);
-    std::string main = AssetPackageMgr::GetHostServerURL(HttpsConfig::ResourceUrl(), "HomePage");
-    std::string fallback = AssetPackageMgr::GetHostServerURL(HttpsConfig::FallbackUrl(), "HomePage");
-    EXPECT_EQ(home->host->remoteServices->GetRemoteMainURL("a.bundle"), main + "/a.bundle");
-    EXPECT_EQ(home->host->remoteServices->GetRemoteFallbackURL("a.bundle"), fallback + "/a.bundle");
+    ResourcePackage* home = packages.TryGetPackage("HomePage");
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(packages.GetDefaultPackage(), home);
+    EXPECT_EQ(packages.TryGetPackage("PlaneWars"), nullptr) << "only the package asked for is made";
+    std::string main = Folder("HomePage");
+    std::string fallback = Folder("HomePage", true);
+    EXPECT_EQ(fetcher.Count(main + "/HomePage.version?t="), 1);
     bool logged = false;
     for (auto& line : Log::TakeRecent())
         logged |= line.level == LogLevel::Info &&
                   line.text == "平台Android\n主要地址:" + main + "\n备用地址:" + fallback;
     EXPECT_TRUE(logged);
 
+    // Set up once: the files folder that set-up makes is not made again by the second update; the version
+    // is asked each time, from the fallback host when the main one fails.
+    ASSERT_TRUE(fs::is_directory(dir.path / "cache" / "HomePage" / "files"));
+    fs::remove_all(dir.path / "cache" / "HomePage" / "files");
+    fetcher.FailFirst(main + "/HomePage.version", 1);
     Update("HomePage");
-    EXPECT_EQ(std::count(home->calls.begin(), home->calls.end(), "init-host"), 1);
-    EXPECT_EQ(std::count(home->calls.begin(), home->calls.end(), "version 1 60"), 2)
-        << "asked again each time";
+    EXPECT_FALSE(fs::exists(dir.path / "cache" / "HomePage" / "files"));
+    EXPECT_EQ(fetcher.Count(fallback + "/HomePage.version?t="), 1);
+    EXPECT_EQ(std::count(updater.calls.begin(), updater.calls.end(), "finish true"), 2);
+    EXPECT_FALSE(DialogShown());
 
     // Not the main package: not made the default. A failed initialisation is tried again.
-    package->initializeSucceeds = false;
+    std::ofstream(dir.path / "cache" / "PlaneWars") << "a file where the cache folder would go";
+    Publish("PlaneWars", {});
     Update();
+    canvas->HotUpdateMessage->SetActive(false);
     Update();
-    EXPECT_EQ(fake->defaultPackage, "HomePage");
-    EXPECT_EQ(std::count(package->calls.begin(), package->calls.end(), "init-host"), 2);
+    EXPECT_EQ(packages.GetDefaultPackage(), home);
+    int failures = 0;
+    for (auto& line : Log::TakeRecent())
+        failures += line.level == LogLevel::Error &&
+                    line.text.rfind("package PlaneWars: cannot create the cache folder", 0) == 0;
+    EXPECT_EQ(failures, 2);
 }
 
-TEST_F(AssetPackageMgrTest, OfflineModeSetsUpWithoutServicesAndOnlyFinishes) {
+TEST_F(AssetPackageMgrTest, OfflineModeSetsUpFromTheBuiltInFilesAndOnlyFinishes) {
     GameStatic::UpdateMode = UpdateMode::OfflinePlayMode;
+    fs::create_directories(dir.path / "builtin" / "PlaneWars");
+    std::ofstream(dir.path / "builtin" / "PlaneWars" / "manifest.json")
+        << test::ManifestJson("PlaneWars", "1", {});
     Update();
-    EXPECT_EQ(package->calls, std::vector<std::string>{"init-offline"});
     EXPECT_EQ(updater.calls, (std::vector<std::string>{"progress", kUnpacking, "finish true"}));
+    ASSERT_NE(packages.TryGetPackage("PlaneWars"), nullptr);
+    EXPECT_EQ(packages.TryGetPackage("PlaneWars")->InitializeStatus(), EOperationStatus::Succeed);
+    EXPECT_TRUE(fetcher.Requests().empty()) << "no server is asked";
     EXPECT_TRUE(Log::TakeRecent().empty()) << "no addresses in the other modes";
 }
 
 TEST_F(AssetPackageMgrTest, NullUpdaterIsSkipped) {
-    package->totalCount = 1;
-    package->totalBytes = 4;
-    package->reports = {{1, 4}};
-    package->fileErrors = {{"a.bundle", "x"}};
-    rt.scheduler().Start(AssetPackageMgr::UpdatePackage("PlaneWars", nullptr), nullptr, "test");
-    EXPECT_EQ(package->calls.back(), "begin");
+    PublishedArchive a = RawArchive("the only file");
+    Publish("PlaneWars", {a});
+    fetcher.FailFirst(FileUrl("PlaneWars", a), 1);
+    auto done = std::make_shared<bool>(false);
+    rt.scheduler().Start(test::Track(AssetPackageMgr::UpdatePackage("PlaneWars", nullptr), done), nullptr,
+                         "test");
+    EXPECT_TRUE(::test::StepUntil(rt, [done] { return *done; }));
+    EXPECT_EQ(Fetches("PlaneWars", a.name), 2);
+    EXPECT_TRUE(fs::exists(dir.path / "cache" / "PlaneWars" / "files" / a.name));
 }
 
 TEST_F(AssetPackageMgrTest, SceneLoadsFromTheNamedPackageThenUnloadsTheMainPackage) {
-    auto home = fake->Add("HomePage");
-    rt.scheduler().Start(AssetPackageMgr::LoadSceneAsync("Assets/x.scene.json", false, "PlaneWars"), nullptr,
-                         "t");
-    EXPECT_EQ(package->calls, std::vector<std::string>{"load Assets/x.scene.json single"});
-    EXPECT_EQ(home->calls, std::vector<std::string>{"unload"});
-    rt.scheduler().Start(AssetPackageMgr::LoadSceneAsync("Assets/y.scene.json", true), nullptr, "t");
-    EXPECT_EQ(home->calls,
-              (std::vector<std::string>{"unload", "load Assets/y.scene.json additive", "unload"}));
+    PublishedArchive plane = ZipArchive({{"Assets/x.scene.json", R"({"objects":[{"name":"PlaneRoot"}]})"}});
+    PublishedArchive home = ZipArchive({{"Assets/y.scene.json", R"({"objects":[{"name":"HomeRoot"}]})"}});
+    Publish("PlaneWars", {plane}, "v3", {{"Assets/x.scene.json", plane.name}});
+    Publish("HomePage", {home}, "v3", {{"Assets/y.scene.json", home.name}});
+    Update("PlaneWars");
+    Update("HomePage");
+    ASSERT_EQ(updater.calls.back(), "finish true");
+
+    // A built-in asset that nothing holds any more: the unloading after the scene load drops it.
+    ASSERT_NE(rt.resources().LoadAsset("Pictures/BeiAn", typeid(Texture2D)), nullptr);
+    const size_t loaded = rt.resources().LoadedCount();
+    RunToEnd(AssetPackageMgr::LoadSceneAsync("Assets/x.scene.json", false, "PlaneWars"));
+    EXPECT_LT(rt.resources().LoadedCount(), loaded) << "the unused built-in assets are unloaded";
+    ASSERT_NE(rt.scenes().ActiveScene(), nullptr);
+    EXPECT_EQ(rt.scenes().ActiveScene()->name(), "x");
+    EXPECT_EQ(rt.scenes().GetSceneByName("InitScene"), nullptr) << "a single load replaces the scenes";
+    EXPECT_NE(rt.scenes().FindByPath("PlaneRoot"), nullptr);
+    // The main package by default, beside the loaded scene.
+    RunToEnd(AssetPackageMgr::LoadSceneAsync("Assets/y.scene.json", true));
+    EXPECT_NE(rt.scenes().GetSceneByName("y"), nullptr);
+    EXPECT_NE(rt.scenes().GetSceneByName("x"), nullptr);
 
     AssetPackageMgr::ClearPackageSandbox("PlaneWars");
-    EXPECT_EQ(package->calls.back(), "clear");
-    // Packages that do not exist: nothing happens.
+    EXPECT_FALSE(fs::exists(dir.path / "cache" / "PlaneWars"));
+    EXPECT_TRUE(fs::exists(dir.path / "cache" / "HomePage"));
+    // Packages that do not exist: nothing happens but a log line for the load.
     AssetPackageMgr::RemoveUnusedAssets("Nope");
     AssetPackageMgr::ClearPackageSandbox("Nope");
-    rt.scheduler().Start(AssetPackageMgr::LoadSceneAsync("Assets/z.scene.json", false, "Nope"), nullptr, "t");
-    EXPECT_EQ(home->calls.size(), 3u);
+    Log::TakeRecent();
+    RunToEnd(AssetPackageMgr::LoadSceneAsync("Assets/z.scene.json", false, "Nope"));
+    std::vector<std::string> errors;
+    for (auto& line : Log::TakeRecent())
+        if (line.level == LogLevel::Error) errors.push_back(line.text);
+    EXPECT_EQ(errors, std::vector<std::string>{"LoadSceneAsync: 资源包不存在:Nope"});
+    EXPECT_NE(rt.scenes().GetSceneByName("y"), nullptr) << "the loaded scenes stay";
+    EXPECT_TRUE(packages.TryGetPackage("Nope") == nullptr);
 }
 
 TEST(AssetPackageServicesTest, FolderUrlGetsTheSuffixOnceAndRemoteFilesLieUnderIt) {

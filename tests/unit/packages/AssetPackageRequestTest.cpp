@@ -3,28 +3,40 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "StepUntil.h"
 #include "core/GameStatic.h"
+#include "core/HttpsConfig.h"
 #include "core/Navigation.h"
 #include "packages/AssetPackageMgr.h"
 #include "packages/HotUpdateCanvas.h"
 #include "platform/app/Application.h"
+#include "platform/assets/TextAsset.h"
 #include "platform/base/Log.h"
+#include "platform/packages/PackageSystem.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/runtime/Runtime.h"
 #include "scenes/MainDataManager.h"
-#include "unit/packages/FakePackageSystem.h"
+#include "unit/packages/PublishedPackages.h"
+#include "unit/platform/web/FakeFetcher.h"
 
 using namespace platform;
 
 namespace {
 
+// The update driver of the first scene over the real package manager and package system, with a temporary
+// cache, fetching from a fake fetcher. Each package is published with one archive that holds its scene
+// (a root object "<package>Root") at the path the catalogue gives.
 class UpdateDriverTest : public ::testing::Test {
   protected:
     void SetUp() override {
         PlayerPrefs::SetStore(nullptr);
+        rt.AddService(packages);
+        AssetPackageMgr::SetPackageSystem(&packages);
         ASSERT_TRUE(rt.scenes().LoadScene("InitScene"));
         ASSERT_TRUE(AssetPackageRequest::Instance);
         ASSERT_TRUE(HotUpdateCanvas::Instance);
@@ -32,9 +44,8 @@ class UpdateDriverTest : public ::testing::Test {
         canvas = HotUpdateCanvas::Instance.Get();
         GameStatic::UpdateMode = UpdateMode::HostPlayMode;
         GameStatic::MainPackageName = "HomePage";
-        AssetPackageMgr::SetPackageSystem(fake);
-        home = fake->Add("HomePage");
-        plane = fake->Add("PlaneWars");
+        for (const char* name : {"HomePage", "PlaneWars", "LoginRegister"})
+            Publish(name);
         Log::TakeRecent();
     }
     void TearDown() override {
@@ -46,40 +57,70 @@ class UpdateDriverTest : public ::testing::Test {
     static std::string PathOf(const std::string& scene) {
         return MainDataManager::GetInstance().GetScenePath(scene);
     }
-    void Frame() { rt.Step(1.0f / 60); }
+    static std::string Folder(const std::string& package) {
+        return AssetPackageMgr::GetHostServerURL(HttpsConfig::ResourceUrl(), package);
+    }
+    static std::string VersionUrl(const std::string& package) {
+        return Folder(package) + "/" + package + ".version";
+    }
+    void Publish(const std::string& package, const std::string& version = "v3") {
+        std::string path = PathOf(package);
+        if (path.empty()) {
+            test::Publish(fetcher, Folder(package), package, version, {});
+            return;
+        }
+        test::PublishedArchive scene =
+            test::ZipArchive({{path, R"({"objects":[{"name":")" + package + R"(Root"}]})"}});
+        test::Publish(fetcher, Folder(package), package, version, {scene}, {{path, scene.name}});
+    }
+    // Brings the package into the cache beforehand, so the driver finds it up to date.
+    void Cache(const std::string& package) {
+        auto done = std::make_shared<bool>(false);
+        rt.scheduler().Start(test::Track(AssetPackageMgr::UpdatePackage(package, nullptr), done), nullptr,
+                             "cache");
+        ASSERT_TRUE(::test::StepUntil(rt, [done] { return *done; }));
+    }
+    bool Until(const std::function<bool()>& done) { return ::test::StepUntil(rt, done); }
+    void Frame() { rt.Step(::test::kFrameSeconds); }
     bool PanelShown() const { return canvas->LoadSceneAsync->activeSelf(); }
     bool DialogShown() const { return canvas->HotUpdateMessage->activeSelf(); }
-    static bool Loaded(const FakePackage& p) {
-        return std::any_of(p.calls.begin(), p.calls.end(), [](auto& c) { return c.rfind("load ", 0) == 0; });
-    }
+    bool Loaded(const std::string& package) { return rt.scenes().GetSceneByName(package) != nullptr; }
     static std::vector<std::string> Errors() {
         std::vector<std::string> out;
         for (auto& line : Log::TakeRecent())
             if (line.level == LogLevel::Error) out.push_back(line.text);
         return out;
     }
+    // A built-in asset that nothing holds: it is gone once the main package's unused assets are unloaded.
+    size_t LoadUnheldAsset() {
+        EXPECT_NE(rt.resources().LoadAsset("Pictures/BeiAn", typeid(Texture2D)), nullptr);
+        return rt.resources().LoadedCount();
+    }
 
+    test::TempFolder dir{"driver"};
+    test::FakeFetcher fetcher;
+    PackageSystem packages{{dir.path / "cache", dir.path / "builtin", &fetcher}};
+    // NOTE: after the package system: the flows it ends hold downloaders of that system.
     Runtime rt{TERVANE_TEST_DATA_DIR};
     AssetPackageRequest* driver = nullptr;
     HotUpdateCanvas* canvas = nullptr;
-    std::shared_ptr<FakePackageSystem> fake = std::make_shared<FakePackageSystem>();
-    std::shared_ptr<FakePackage> home;
-    std::shared_ptr<FakePackage> plane;
 };
 
 TEST_F(UpdateDriverTest, UpToDateHomePageShowsItsVersionThenReplacesTheSceneAndHidesThePanel) {
-    home->holdLoad.emplace();
+    Cache("HomePage");
+    Errors();
+    const size_t held = LoadUnheldAsset();
     driver->UpdatePackage("HomePage", PathOf("HomePage"));
     EXPECT_TRUE(PanelShown());
+    ASSERT_TRUE(Until([&] { return canvas->TextSliderProgress->text == "正在解压资源中，请耐心等待！"; }));
+    EXPECT_TRUE(PanelShown()) << "up until the scene is in";
     EXPECT_EQ(canvas->TextSliderVersion->text, "课程名称:首页\n版本信息:v3");
-    EXPECT_EQ(canvas->TextSliderProgress->text, "正在解压资源中，请耐心等待！");
     EXPECT_FLOAT_EQ(canvas->SliderProgress->value, 1);
-    EXPECT_EQ(home->calls.back(), "load " + PathOf("HomePage") + " single");
 
-    home->holdLoad->Complete({true, ""});
-    Frame();
-    EXPECT_FALSE(PanelShown());
-    EXPECT_EQ(home->calls.back(), "unload");
+    ASSERT_TRUE(Until([&] { return !PanelShown(); }));
+    EXPECT_TRUE(Loaded("HomePage"));
+    EXPECT_EQ(rt.scenes().GetSceneByName("InitScene"), nullptr) << "loaded in place of the others";
+    EXPECT_LT(rt.resources().LoadedCount(), held) << "then the unused assets are unloaded";
     EXPECT_FALSE(DialogShown());
     EXPECT_TRUE(Errors().empty());
 }
@@ -89,33 +130,43 @@ TEST_F(UpdateDriverTest, VersionLineShowsTheDisplayNameOfThePackageBeingUpdated)
         const char* package;
         const char* line;
     };
+    Publish("Unlisted");
     for (const Case& c : std::vector<Case>{{"PlaneWars", "课程名称:飞机大战\n版本信息:v3"},
                                            {"LoginRegister", "课程名称:登录注册\n版本信息:v3"},
                                            {"Unlisted", "课程名称:\n版本信息:v3"}}) {
-        fake->Add(c.package)->holdLoad.emplace();
         driver->UpdatePackage(c.package, PathOf(c.package));
-        EXPECT_EQ(canvas->TextSliderVersion->text, c.line);
+        EXPECT_TRUE(Until([&] { return canvas->TextSliderVersion->text == c.line; })) << c.package;
     }
 }
 
 TEST_F(UpdateDriverTest, DownloadProgressReachesTheStatusLineAndTheBar) {
-    plane->holdLoad.emplace();
-    plane->totalCount = 3;
-    plane->totalBytes = 3 * 1048576;
-    plane->reports = {{1, 3 * 1048576 / 2}};
-    plane->downloadResult = {false, "net down"};
+    test::PublishedArchive a = test::RawArchive(std::string(1048576, 'a')),
+                           b = test::RawArchive(std::string(1048576, 'b')),
+                           c = test::RawArchive(std::string(1048576, 'c'));
+    test::Publish(fetcher, Folder("PlaneWars"), "PlaneWars", "v3", {a, b, c});
+    fetcher.Hold(Folder("PlaneWars") + "/" + b.name, 1048576 / 2);
+    fetcher.Hold(Folder("PlaneWars") + "/" + c.name);
     driver->UpdatePackage("PlaneWars", PathOf("PlaneWars"));
-    EXPECT_EQ(canvas->TextSliderProgress->text, "正在下载第1/3个文件，总进度1.50MB/3.00MB");
+    ASSERT_TRUE(Until(
+        [&] { return canvas->TextSliderProgress->text == "正在下载第1/3个文件，总进度1.50MB/3.00MB"; }));
     EXPECT_FLOAT_EQ(canvas->SliderProgress->value, 0.5f);
-    EXPECT_TRUE(DialogShown());
+
+    // The last file turns out to be missing.
+    fetcher.Answer(Folder("PlaneWars") + "/" + c.name, "", 404);
+    fetcher.Answer(AssetPackageMgr::GetHostServerURL(HttpsConfig::FallbackUrl(), "PlaneWars") + "/" + c.name,
+                   "", 404);
+    ASSERT_TRUE(Until([&] { return DialogShown(); }));
     EXPECT_TRUE(PanelShown()) << "stays up behind the dialog";
-    EXPECT_FALSE(Loaded(*plane));
+    for (int i = 0; i < 5; ++i)
+        Frame();
+    EXPECT_FALSE(Loaded("PlaneWars"));
 }
 
 TEST_F(UpdateDriverTest, OnUpdateFinishLogsAnyErrorAndLoadsOnlyOnSuccess) {
-    plane->version = {false, "", "offline"};
+    Cache("PlaneWars");
+    fetcher.Answer(VersionUrl("PlaneWars"), "", 404);
     driver->UpdatePackage("PlaneWars", PathOf("PlaneWars"));
-    ASSERT_TRUE(DialogShown());
+    ASSERT_TRUE(Until([&] { return DialogShown(); }));
     Log::TakeRecent();
     struct Case {
         bool result;
@@ -129,70 +180,87 @@ TEST_F(UpdateDriverTest, OnUpdateFinishLogsAnyErrorAndLoadsOnlyOnSuccess) {
              {false, std::nullopt, {}, false},
              {true, std::nullopt, {}, true},
          }) {
-        plane->calls.clear();
         driver->OnUpdateFinish(c.result, c.error);
+        if (c.loads) {
+            EXPECT_TRUE(Until([&] { return Loaded("PlaneWars"); }));
+        } else {
+            for (int i = 0; i < 5; ++i)
+                Frame();
+        }
         EXPECT_EQ(Errors(), c.logged);
-        EXPECT_EQ(Loaded(*plane), c.loads);
+        EXPECT_EQ(Loaded("PlaneWars"), c.loads);
     }
 }
 
 TEST_F(UpdateDriverTest, TheDialogsFirstButtonLogsTheFailureAndRetriesTheLoginPage) {
-    plane->version = {false, "", "offline"};
-    auto login = fake->Add("LoginRegister");
+    fetcher.Answer(VersionUrl("PlaneWars"), "", 404);
     driver->UpdatePackage("PlaneWars", PathOf("PlaneWars"));
+    ASSERT_TRUE(Until([&] { return DialogShown(); }));
+    const std::string versionError =
+        AssetPackageMgr::GetHostServerURL(HttpsConfig::FallbackUrl(), "PlaneWars") +
+        "/PlaneWars.version: HTTP status 404";
+    EXPECT_EQ(canvas->TextHotUpdateContent->text, versionError);
+    const size_t held = LoadUnheldAsset();
     canvas->OnClickOk();
-    Frame();
+    ASSERT_TRUE(Until([&] { return Loaded("LoginRegister") && !PanelShown(); }))
+        << "the login page is updated and loaded";
     std::vector<std::string> errors = Errors();
-    EXPECT_NE(std::find(errors.begin(), errors.end(), "OnUpdateFinish:无法获取服务器资源信息:offline"),
-              errors.end());
-    EXPECT_TRUE(Loaded(*login)) << "the login page was updated and loaded";
-    EXPECT_EQ(home->calls.back(), "unload") << "then the main package's unused assets";
-    EXPECT_FALSE(Loaded(*plane));
+    EXPECT_NE(
+        std::find(errors.begin(), errors.end(), "OnUpdateFinish:无法获取服务器资源信息:" + versionError),
+        errors.end());
+    EXPECT_LT(rt.resources().LoadedCount(), held) << "then the main package's unused assets are unloaded";
+    EXPECT_FALSE(Loaded("PlaneWars"));
 }
 
 TEST_F(UpdateDriverTest, TheLatestRequestWins) {
+    Cache("HomePage");
     struct Case {
-        platform::VersionResult lateVersion;
+        const char* what;
+        std::string lateVersion;  // empty: the late answer is a failure
     };
-    for (const Case& c : std::vector<Case>{{{true, "v9", ""}}, {{false, "", "late failure"}}}) {
-        plane->calls.clear();
-        home->calls.clear();
-        plane->holdVersion.emplace();
+    for (const Case& c : std::vector<Case>{{"late success", "v9"}, {"late failure", ""}}) {
+        SCOPED_TRACE(c.what);
+        fetcher.Hold(VersionUrl("PlaneWars"));
+        const int asked = fetcher.Count(VersionUrl("PlaneWars"));
         driver->UpdatePackage("PlaneWars", PathOf("PlaneWars"));
+        ASSERT_TRUE(Until([&] { return fetcher.Count(VersionUrl("PlaneWars")) > asked; }));
         driver->UpdatePackage("HomePage", PathOf("HomePage"));
-        Frame();
-        EXPECT_FALSE(PanelShown());
+        ASSERT_TRUE(Until([&] { return Loaded("HomePage") && !PanelShown(); }));
         EXPECT_EQ(canvas->TextSliderVersion->text, "课程名称:首页\n版本信息:v3");
 
         // The first request's answer comes late: it reaches nothing.
-        plane->holdVersion->Complete(c.lateVersion);
-        for (int i = 0; i < 3; ++i)
+        fetcher.Answer(VersionUrl("PlaneWars"), c.lateVersion, c.lateVersion.empty() ? 404 : 200);
+        fetcher.Release(VersionUrl("PlaneWars"));
+        ASSERT_TRUE(Until([&] { return fetcher.InFlight() == 0; }));
+        for (int i = 0; i < 5; ++i)
             Frame();
-        EXPECT_FALSE(Loaded(*plane));
-        EXPECT_EQ(plane->calls.back(), "version 1 60") << "no manifest asked by the stopped flow";
+        EXPECT_FALSE(Loaded("PlaneWars"));
+        EXPECT_EQ(fetcher.Count(Folder("PlaneWars") + "/PlaneWars_v9.manifest.json"), 0)
+            << "no manifest asked by the stopped flow";
         EXPECT_FALSE(DialogShown());
         EXPECT_FALSE(PanelShown());
         EXPECT_EQ(canvas->TextSliderVersion->text, "课程名称:首页\n版本信息:v3");
-        plane->holdVersion.reset();
     }
 }
 
 TEST_F(UpdateDriverTest, AnEarlierSceneLoadDoesNotHideTheNextUpdatesPanel) {
-    home->holdLoad.emplace();
-    plane->holdVersion.emplace();
+    Cache("HomePage");
+    fetcher.Hold(VersionUrl("PlaneWars"));
     driver->UpdatePackage("HomePage", PathOf("HomePage"));
+    // The home page's scene is in; hiding the panel would come in a later frame.
+    ASSERT_TRUE(Until([&] { return Loaded("HomePage"); }));
+    ASSERT_TRUE(PanelShown());
     driver->UpdatePackage("PlaneWars", PathOf("PlaneWars"));
-    home->holdLoad->Complete({true, ""});
-    Frame();
+    for (int i = 0; i < 5; ++i)
+        Frame();
     EXPECT_TRUE(PanelShown());
     EXPECT_EQ(canvas->TextSliderProgress->text, "");
 }
 
 TEST_F(UpdateDriverTest, EveryNavigationGoesThroughTheDriverWhileItLives) {
     ASSERT_TRUE(Navigation::HasNavigator());
-    home->holdLoad.emplace();
     Navigation::Navigate("HomePage");
-    EXPECT_TRUE(Loaded(*home));
+    EXPECT_TRUE(Until([&] { return Loaded("HomePage"); }));
 
     DestroyImmediate(driver->gameObject());
     EXPECT_FALSE(AssetPackageRequest::Instance);

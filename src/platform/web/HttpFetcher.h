@@ -1,0 +1,71 @@
+#pragma once
+// What starts HTTP transfers and hands their bytes and results to callbacks on the main thread, from its
+// Poll in the frame loop. HttpMulti is the real one (libcurl); tests answer from a table of their own.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Why a transfer did not end with status 200.
+enum class HttpFailure {
+    None,
+    Connection,  // no connection, no secure channel, a time-out, or the answer broke off
+    Status,      // an answer arrived with another status
+    Aborted,     // onData refused the body
+    Content,     // the answer arrived but its encoding could not be undone
+};
+
+struct HttpResult {
+    bool ok = false;  // transport succeeded and the status was 200
+    long status = 0;
+    std::string error;
+    HttpFailure failure = HttpFailure::None;
+    // The protocol the answer came in: 1 for HTTP/1.x, 2 for HTTP/2; 0 when none arrived.
+    int httpMajor = 0;
+};
+
+enum class HttpMethod { Get, Post };
+
+struct HttpRequest {
+    std::string url;
+    int timeoutSeconds = 60;
+    // When above zero, bounds the whole transfer in place of timeoutSeconds.
+    long timeoutMilliseconds = 0;
+    HttpMethod method = HttpMethod::Get;
+    // The body of a POST.
+    std::string body;
+    // Request header lines, "Name: value".
+    std::vector<std::string> headers;
+    // At most this many redirects are followed; with 0 a redirect is the answer.
+    long maxRedirects = 5;
+    // Waits for a connection to the host that may turn out to multiplex rather than opening another; a
+    // stalled HTTP/1.1 answer then holds up the host's later transfers until it ends.
+    bool waitForMultiplex = true;
+    // Receives the body as it arrives; returning false aborts the transfer.
+    std::function<bool(const char* data, size_t size)> onData;
+    std::function<void(const HttpResult&)> onDone;
+};
+
+class HttpFetcher {
+  public:
+    using TransferId = uint64_t;
+    using WatchId = uint64_t;
+
+    virtual ~HttpFetcher() = default;
+
+    // Starts the transfer now; 0 when it could not be set up (onDone is not called).
+    virtual TransferId Start(HttpRequest request) = 0;
+    // Drops a running transfer without calling its onDone.
+    virtual void Cancel(TransferId id) = 0;
+    // Drives the transfers without blocking; every callback runs inside it.
+    virtual void Poll() = 0;
+    // Runs `afterPoll` at the end of every Poll, with or without transfers, until RemovePollWatch: for a
+    // caller that gathers what one poll brought and hands it on in one piece.
+    virtual WatchId AddPollWatch(std::function<void()> afterPoll) = 0;
+    virtual void RemovePollWatch(WatchId id) = 0;
+};
+
+}  // namespace platform
