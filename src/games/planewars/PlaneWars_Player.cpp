@@ -8,7 +8,6 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Collider2D.h"
-#include "platform/sprite/Camera.h"
 #include "platform/time/Time.h"
 
 using platform::Application;
@@ -31,12 +30,10 @@ void PlaneWars_Player::Update() {
     if (!manager || !manager->IsStartGame) return;
     float dt = platform::Time::deltaTime();
     if (platform::Input::GetPointer()) {
-        if (platform::Camera* camera = platform::Camera::main()) {
-            platform::Vector2 screen = platform::Input::pointerPosition();
-            float targetX = camera->ScreenToWorldPoint({screen.x, screen.y, 0}).x;
+        if (auto pointer = platform::Input::pointerWorldPosition()) {
             Vector3 p = transform()->position();
             float t = std::clamp(smoothing * dt, 0.0f, 1.0f);
-            p.x += (targetX - p.x) * t;
+            p.x += (pointer->x - p.x) * t;
             transform()->SetPosition(p);
         }
     }
