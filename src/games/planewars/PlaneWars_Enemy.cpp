@@ -78,9 +78,13 @@ void PlaneWars_Enemy::Update() {
 
 void PlaneWars_Enemy::OnTriggerEnter2D(platform::GameObject* other) {
     if (!other || other->name() != BullettTypeName(PlaneWars_BullettType::PlayerBullet)) return;
+    // The player's bullets fly on a unit past the top edge; an enemy still above it (not yet on the screen)
+    // lets them pass, so nothing is shot down unseen.
+    PlaneWars_GameManager* manager = gameManager.Get();
+    if (manager && transform()->position().y >= manager->PointRect.y) return;
     --_bloom;
     if (_bloom <= 0) {
-        if (PlaneWars_GameManager* manager = gameManager.Get()) {
+        if (manager) {
             manager->AddScore(Score);
             manager->TransBoom(transform());
         }

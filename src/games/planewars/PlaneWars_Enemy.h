@@ -49,7 +49,8 @@ class PlaneWars_Enemy : public platform::Component, public platform::ITriggerEnt
 
     // The hit points left in this flight.
     int32_t bloom() const { return _bloom; }
-    // A trigger contact: only the player's bullets count, and such a bullet is always spent.
+    // A trigger contact: only the player's bullets count, once the enemy is inside the field, and such a
+    // bullet is always spent.
     void OnTriggerEnter2D(platform::GameObject* other);
     void OnTriggerEnter2D(platform::Collider2D* other) override;
     // Where it is and its hit points left, for tests that steer the plane.

@@ -158,6 +158,7 @@ TEST_F(PlaneWarsTest, HitPointsPerFlightByDifficultyAndTheBulletIsAlwaysSpent) {
         auto* enemy = gm->Enemy1List[0]->GetComponent<PlaneWars_Enemy>();
         for (int flight = 0; flight < 2; ++flight) {
             int needed = flight == 0 ? c.first : c.later;
+            enemy->transform()->SetPosition({0, 4, 0});  // on the screen
             EXPECT_EQ(enemy->bloom(), needed);
             for (int hit = 1; hit <= needed; ++hit) {
                 GameObject* bullet = PlayerBullet();
@@ -173,13 +174,23 @@ TEST_F(PlaneWarsTest, HitPointsPerFlightByDifficultyAndTheBulletIsAlwaysSpent) {
     }
 }
 
-TEST_F(PlaneWarsTest, OnlyPlayerBulletsHurtEnemies) {
+TEST_F(PlaneWarsTest, OnlyPlayerBulletsHurtEnemiesAndOnlyOnTheScreen) {
     Load();
     gm->StartGame(0);
     gm->CreatEnemy3();
     rt.Step(kFrame);
     auto* enemy = gm->Enemy3List[0]->GetComponent<PlaneWars_Enemy>();
     int before = enemy->bloom();
+    // Above the top edge the player's bullets pass.
+    GameObject* early = PlayerBullet();
+    enemy->OnTriggerEnter2D(early);
+    EXPECT_EQ(enemy->bloom(), before);
+    EXPECT_TRUE(early->activeSelf());
+    enemy->transform()->SetPosition({0, gm->PointRect.y - 0.5f, 0});
+    enemy->OnTriggerEnter2D(early);
+    EXPECT_EQ(enemy->bloom(), before - 1);
+    EXPECT_FALSE(early->activeSelf());
+    before = enemy->bloom();
     gm->BulletFire(enemy->BulletPoint.Get(), PlaneWars_BullettType::EnemyBullet, enemy->Bullet);
     GameObject* enemyBullet = gm->BulletList.back().Get();
     enemy->OnTriggerEnter2D(enemyBullet);
