@@ -20,4 +20,9 @@ void PlaneWars_Bullet::Update() {
     }
 }
 
+void PlaneWars_Bullet::DescribeForAutomation(platform::Json& out) const {
+    platform::Vector3 p = transform()->position();
+    out["position"] = {p.x, p.y};
+}
+
 TERVANE_COMPONENT(PlaneWars_Bullet);

@@ -10,6 +10,9 @@ class PlaneWars_Bullet : public platform::Component {
   public:
     platform::Ref<PlaneWars_GameManager> gameManager;
 
+    // Where it is, for tests that steer the plane.
+    void DescribeForAutomation(platform::Json& out) const override;
+
     template <class V>
     void Reflect(V& v) {
         v("gameManager", gameManager);
