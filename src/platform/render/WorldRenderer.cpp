@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/runtime/Runtime.h"
+#include "platform/object/Objects.h"
 #include "platform/sprite/Camera.h"
 #include "platform/sprite/SpriteRenderer.h"
 

@@ -2,11 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/assets/TemplateAsset.h"
 #include "platform/base/Log.h"
 #include "platform/object/Component.h"
 #include "platform/object/Lifecycle.h"
-#include "platform/scene/SceneLoader.h"
 
 namespace platform {
 namespace {
@@ -131,53 +129,6 @@ void Runtime::RunDestroyQueue() {
             Lifecycle::DestroyNow(c);
         }
     }
-}
-
-void Destroy(GameObject* object, float delay) {
-    if (!object) return;
-    Runtime::Get().QueueDestroy(object, delay);
-}
-
-void Destroy(Component* component, float delay) {
-    if (component) Runtime::Get().QueueDestroy(component, delay);
-}
-
-void DestroyImmediate(GameObject* object) {
-    Lifecycle::DestroyNow(object);
-}
-void DestroyImmediate(Component* component) {
-    Lifecycle::DestroyNow(component);
-}
-
-void DontDestroyOnLoad(GameObject* object) {
-    Runtime::Get().scenes().MoveToDontDestroyOnLoad(object);
-}
-
-namespace {
-GameObject* Place(SceneLoader::Result built, GameObject* parent) {
-    if (!built.ok() || built.roots.empty()) {
-        for (auto& e : built.errors)
-            Log::Error(e);
-        return nullptr;
-    }
-    auto root = std::move(built.roots.front());
-    GameObject* raw = root.get();
-    Scene* scene = Runtime::Get().scenes().ActiveScene();
-    if (!scene) return nullptr;
-    scene->AddRoot(std::move(root));
-    if (parent) raw->SetParent(parent, false);
-    Lifecycle::Activate(raw);
-    return raw;
-}
-}  // namespace
-
-GameObject* Instantiate(const TemplateAsset& original, GameObject* parent) {
-    return Place(SceneLoader::Build(original.root(), original.file(), original.source()), parent);
-}
-
-GameObject* Instantiate(GameObject* original, GameObject* parent) {
-    if (!original) return nullptr;
-    return Place(SceneLoader::Clone(original), parent);
 }
 
 }  // namespace platform

@@ -19,7 +19,9 @@
 #include "platform/assets/Resources.h"
 #include "platform/base/Ref.h"
 #include "platform/object/ObjectWorld.h"
+#include "platform/object/Objects.h"
 #include "platform/runtime/FrameService.h"
+#include "platform/scene/Instantiate.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/time/Scheduler.h"
 #include "platform/time/Time.h"
@@ -52,8 +54,10 @@ class Runtime final : public ObjectWorld {
     void RemoveService(FrameService& service);
 
     void QueueStart(Component* component) override;
+    void QueueDestroy(Object* object, double delay) override;
     Scene* ActiveScene() override { return _scenes.ActiveScene(); }
-    void QueueDestroy(Object* object, double delay);
+    std::vector<Scene*> AllScenes() override { return _scenes.AllScenes(); }
+    void MoveToDontDestroyOnLoad(GameObject* object) override { _scenes.MoveToDontDestroyOnLoad(object); }
 
   private:
     void RunStarts();
@@ -74,33 +78,5 @@ class Runtime final : public ObjectWorld {
     std::vector<std::pair<FramePhase, std::function<void()>>> _hooks;
     std::vector<FrameService*> _services;
 };
-
-// Engine-wide object operations.
-void Destroy(GameObject* object, float delay = 0);
-void Destroy(Component* component, float delay = 0);
-void DestroyImmediate(GameObject* object);
-void DestroyImmediate(Component* component);
-void DontDestroyOnLoad(GameObject* object);
-class TemplateAsset;
-// A copy of a template or of a live object, at the root of the active scene or under `parent`.
-GameObject* Instantiate(const TemplateAsset& original, GameObject* parent = nullptr);
-GameObject* Instantiate(GameObject* original, GameObject* parent = nullptr);
-
-// Every component of type T on an object active in the hierarchy, in all loaded scenes.
-template <class T>
-std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
-    std::vector<T*> out;
-    for (Scene* scene : Runtime::Get().scenes().AllScenes())
-        for (GameObject* root : scene->GetRootGameObjects())
-            for (T* t : root->GetComponentsInChildren<T>(includeInactive))
-                out.push_back(t);
-    return out;
-}
-
-template <class T>
-T* FindObjectOfType(bool includeInactive = false) {
-    auto all = FindObjectsOfType<T>(includeInactive);
-    return all.empty() ? nullptr : all.front();
-}
 
 }  // namespace platform

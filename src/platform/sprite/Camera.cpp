@@ -1,7 +1,7 @@
 #include "platform/sprite/Camera.h"
 
 #include "platform/display/Screen.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/object/Objects.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/sprite/SpriteRenderer.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/input/Input.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/object/Objects.h"
 #include "platform/text/Utf16.h"
 #include "platform/text/Utf8.h"
 #include "platform/time/Time.h"
