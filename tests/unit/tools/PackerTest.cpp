@@ -40,7 +40,7 @@ class PackerTest : public ::testing::Test {
   protected:
     void SetUp() override {
         _dir = fs::temp_directory_path() /
-               ("tervane-packer-" +
+               ("tervane-packer-" + std::to_string(::getpid()) + "-" +
                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(_dir);
         Write(_dir / "content/HomePage/Assets/HotUpdateResources/Tervane/HomePage.scene.json",
