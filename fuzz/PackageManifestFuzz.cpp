@@ -6,7 +6,7 @@
 
 #include "FuzzCheck.h"
 #include "platform/packages/PackageManifest.h"
-#include "platform/packages/PackageNames.h"
+#include "platform/formats/PackageNames.h"
 
 using namespace platform;
 

@@ -7,6 +7,8 @@
 #include <map>
 #include <memory>
 
+#include "platform/formats/PackageNames.h"
+
 namespace fs = std::filesystem;
 
 StaticFiles::StaticFiles(fs::path root) {
@@ -17,9 +19,8 @@ StaticFiles::StaticFiles(fs::path root) {
 
 std::optional<fs::path> StaticFiles::Resolve(std::string_view requestPath) const {
     if (_root.empty() || requestPath.empty() || requestPath.front() != '/') return std::nullopt;
-    if (requestPath.find("..") != std::string_view::npos ||
-        requestPath.find('\\') != std::string_view::npos || requestPath.find('\0') != std::string_view::npos)
-        return std::nullopt;
+    // The packer publishes only names that pass this rule, so refusing every other name loses nothing.
+    if (!platform::PackageNames::IsValidAssetPath(requestPath.substr(1))) return std::nullopt;
     std::error_code ec;
     fs::path file = fs::canonical(_root / fs::path(requestPath.substr(1)), ec);
     if (ec || !fs::is_regular_file(file, ec)) return std::nullopt;

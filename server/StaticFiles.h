@@ -17,8 +17,8 @@ class StaticFiles {
     // Answers every GET (and with it HEAD) that no earlier route took.
     void Mount(httplib::Server& server) const;
 
-    // The file a decoded request path names, or null when the path is refused or names no regular file
-    // inside the folder (after following links).
+    // The file a decoded request path names, or null when the path after its leading "/" is not a valid
+    // asset path (PackageNames) or names no regular file inside the folder (after following links).
     std::optional<std::filesystem::path> Resolve(std::string_view requestPath) const;
     static std::string ContentTypeOf(const std::filesystem::path& file);
 

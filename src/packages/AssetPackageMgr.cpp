@@ -13,7 +13,9 @@
 #include "packages/GameQueryServices.h"
 #include "packages/HotUpdateCanvas.h"
 #include "packages/RemoteServices.h"
+#include "platform/app/Application.h"
 #include "platform/base/Log.h"
+#include "platform/formats/PublishLayout.h"
 #include "platform/object/Component.h"
 #include "platform/packages/PackageSystem.h"
 #include "platform/packages/ResourceDownloader.h"
@@ -25,7 +27,6 @@ using platform::Task;
 
 namespace {
 
-constexpr const char* kPlatformName = "Android";
 constexpr int kTimeoutSeconds = 60;
 constexpr int kMaxParallelDownloads = 10;
 constexpr int kDownloadRetries = 3;
@@ -118,8 +119,8 @@ void AssetPackageMgr::SetPackageSystem(platform::PackageSystem* system) {
 }
 
 std::string AssetPackageMgr::GetHostServerURL(const std::string& baseUrl, const std::string& packageName) {
-    const std::string suffix = "/" + GameConst::ProjectName + "/" + kPlatformName + "/" +
-                               CommonTools::GetVersion() + "/" + packageName;
+    const std::string suffix =
+        "/" + platform::PublishLayout::PackageFolder(platform::Application::Version(), packageName);
     if (baseUrl.size() >= suffix.size() &&
         baseUrl.compare(baseUrl.size() - suffix.size(), suffix.size(), suffix) == 0)
         return baseUrl;
@@ -137,8 +138,8 @@ Task<void> AssetPackageMgr::SetUpPackage(std::string packageName) {
     if (IsRemoteMode()) {
         defaultHostServer = GetHostServerURL(HttpsConfig::ResourceUrl(), packageName);
         fallbackHostServer = GetHostServerURL(HttpsConfig::FallbackUrl(), packageName);
-        Log::Info(std::string("平台") + kPlatformName + "\n主要地址:" + defaultHostServer +
-                  "\n备用地址:" + fallbackHostServer);
+        Log::Info(std::string("平台") + std::string(platform::PublishLayout::kPlatformFolder) +
+                  "\n主要地址:" + defaultHostServer + "\n备用地址:" + fallbackHostServer);
     }
 
     platform::PackageSystem* system = System();

@@ -12,25 +12,32 @@
 #include <sstream>
 
 #include "DeterministicZip.h"
-#include "PackNames.h"
+#include "platform/formats/ManifestRecord.h"
+#include "platform/formats/PackageNames.h"
+#include "platform/formats/PublishLayout.h"
+#include "platform/formats/VersionFile.h"
 
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
+using platform::ManifestRecord;
+using platform::PackageArchive;
+using platform::PackageNames;
+using platform::PublishLayout;
+using platform::VersionFile;
 
 namespace {
 
 constexpr const char* kSceneSuffix = ".scene.json";
 
 struct Archive {
-    std::string name;  // "<sha256>.bundle"
+    PackageArchive listed;  // as the manifest lists it
     std::string stored;
-    std::string crc32;
 };
 
 struct PackedPackage {
     std::string name;
     std::vector<Archive> archives;
-    Json manifestBody;  // archives, scenes and assets
+    ManifestRecord manifest;  // without package and version, which publishing sets
 };
 
 std::optional<std::string> ReadFile(const fs::path& path) {
@@ -98,7 +105,7 @@ bool CollectFiles(const fs::path& folder, std::map<std::string, std::string>& fi
     for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         if (it->is_directory()) continue;
         std::string entry = fs::relative(it->path(), folder).generic_string();
-        if (!PackNames::IsValidEntryPath(entry)) {
+        if (!PackageNames::IsValidAssetPath(entry)) {
             *error = "invalid file name in " + folder.string() + ": '" + entry + "'";
             return false;
         }
@@ -133,24 +140,20 @@ std::optional<PackedPackage> PackPackage(const std::string& name, const fs::path
     if (!zip) return std::nullopt;
     Archive archive;
     archive.stored = Scramble(*zip, key);
-    archive.name = Sha256Hex(archive.stored) + ".bundle";
-    archive.crc32 = Crc32Text(*zip);
+    archive.listed.sha256 = Sha256Hex(archive.stored);
+    archive.listed.name = PublishLayout::ArchiveFileName(archive.listed.sha256);
+    archive.listed.size = static_cast<int64_t>(archive.stored.size());
+    archive.listed.crc32 = Crc32Text(*zip);
 
     PackedPackage packed;
     packed.name = name;
-    Json archives = Json::array();
-    archives.push_back({{"name", archive.name},
-                        {"size", archive.stored.size()},
-                        {"sha256", archive.name.substr(0, archive.name.size() - 7)},
-                        {"crc32", archive.crc32}});
-    Json scenes = Json::object();
-    Json assets = Json::object();
+    packed.manifest.archives.push_back(archive.listed);
+    packed.manifest.assets.emplace();
     for (auto& [entry, bytes] : files) {
         bool isScene =
             entry.size() > std::char_traits<char>::length(kSceneSuffix) && entry.ends_with(kSceneSuffix);
-        (isScene ? scenes : assets)[entry] = archive.name;
+        (isScene ? packed.manifest.scenes : *packed.manifest.assets)[entry] = archive.listed.name;
     }
-    packed.manifestBody = {{"archives", archives}, {"scenes", scenes}, {"assets", assets}};
     packed.archives.push_back(std::move(archive));
     return packed;
 }
@@ -159,70 +162,52 @@ std::optional<PackedPackage> PackPackage(const std::string& name, const fs::path
 long NewestPublishedVersion(const fs::path& folder, const std::string& package) {
     long newest = 0;
     std::error_code ec;
-    std::string prefix = package + "_";
-    const std::string suffix = ".manifest.json";
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string file = it->path().filename().string();
-        if (!file.starts_with(prefix) || !file.ends_with(suffix)) continue;
-        std::string number = file.substr(prefix.size(), file.size() - prefix.size() - suffix.size());
-        if (number.empty() || number.size() > 9 ||
-            !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            continue;
-        newest = std::max(newest, std::stol(number));
-    }
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (auto number = PublishLayout::ManifestNumberOf(it->path().filename().string(), package))
+            newest = std::max(newest, *number);
     return newest;
-}
-
-std::string ManifestText(const std::string& package, const std::string& version, const Json& body) {
-    Json manifest = {{"package", package}, {"version", version}};
-    for (auto& [key, value] : body.items())
-        manifest[key] = value;
-    return manifest.dump(2) + "\n";
 }
 
 bool PublishPackage(const PackedPackage& packed, const fs::path& folder, std::ostream& log,
                     std::string* error) {
     long newest = NewestPublishedVersion(folder, packed.name);
     std::string version = std::to_string(newest);
+    const fs::path versionFile = folder / PublishLayout::VersionFileName(packed.name);
     if (newest > 0) {
-        fs::path manifestPath = folder / (packed.name + "_" + version + ".manifest.json");
+        fs::path manifestPath = folder / PublishLayout::ManifestFileName(packed.name, version);
         auto text = ReadFile(manifestPath);
-        Json old = text ? Json::parse(*text, nullptr, false) : Json();
-        if (old.is_discarded() || !old.is_object() || !old.contains("archives")) {
+        auto old = text ? ManifestRecord::Parse(*text) : std::nullopt;
+        if (!old) {
             *error = "cannot read the published manifest " + manifestPath.string();
             return false;
         }
-        if (old["archives"] == packed.manifestBody["archives"]) {
+        if (old->archives == packed.manifest.archives) {
             // Unchanged; only a missing or stale version file is put right.
-            if (!WriteIfDifferent(folder / (packed.name + ".version"), version + "\n", error)) return false;
+            if (!WriteIfDifferent(versionFile, VersionFile::Text(version), error)) return false;
             log << packed.name << ": unchanged at version " << version << "\n";
             return true;
         }
     }
     version = std::to_string(newest + 1);
     for (auto& archive : packed.archives) {
-        fs::path path = folder / archive.name;
+        fs::path path = folder / archive.listed.name;
         std::error_code ec;
         if (fs::is_regular_file(path, ec) && fs::file_size(path, ec) == archive.stored.size()) continue;
         if (!WriteFileAtomically(path, archive.stored, error)) return false;
     }
+    ManifestRecord manifest = packed.manifest;
+    manifest.package = packed.name;
+    manifest.version = version;
     // The version file goes last: a client that reads it finds everything it names.
-    if (!WriteFileAtomically(folder / (packed.name + "_" + version + ".manifest.json"),
-                             ManifestText(packed.name, version, packed.manifestBody), error) ||
-        !WriteFileAtomically(folder / (packed.name + ".version"), version + "\n", error))
+    if (!WriteFileAtomically(folder / PublishLayout::ManifestFileName(packed.name, version),
+                             ManifestRecord::Text(manifest), error) ||
+        !WriteFileAtomically(versionFile, VersionFile::Text(version), error))
         return false;
     log << packed.name << ": published version " << version << "\n";
     return true;
 }
 
 }  // namespace
-
-std::string Packer::VersionFolder(const std::string& appVersion) {
-    std::string out;
-    for (char c : appVersion)
-        if (c != '.') out += c;
-    return out;
-}
 
 bool Packer::Run(std::ostream& log, std::string* error) {
     std::string ignored;
@@ -231,8 +216,7 @@ bool Packer::Run(std::ostream& log, std::string* error) {
         *error = "libsodium cannot start";
         return false;
     }
-    std::string versionFolder = VersionFolder(_options.appVersion);
-    if (!PackNames::IsValidName(versionFolder)) {
+    if (!PackageNames::IsValidFileName(PublishLayout::VersionFolder(_options.appVersion))) {
         *error = "invalid app version '" + _options.appVersion + "'";
         return false;
     }
@@ -245,7 +229,7 @@ bool Packer::Run(std::ostream& log, std::string* error) {
     for (fs::directory_iterator it(_options.content, ec), end; !ec && it != end; it.increment(ec)) {
         if (!it->is_directory()) continue;
         std::string name = it->path().filename().string();
-        if (!PackNames::IsValidName(name)) {
+        if (!PackageNames::IsValidFileName(name)) {
             *error = "invalid package name '" + name + "'";
             return false;
         }
@@ -262,7 +246,7 @@ bool Packer::Run(std::ostream& log, std::string* error) {
             return false;
         }
 
-    fs::path root = _options.publish / "Tervane" / "Android" / versionFolder;
+    fs::path root = _options.publish / PublishLayout::AppVersionFolder(_options.appVersion);
     Json builtinFiles = Json::array();
     for (auto& name : names) {
         auto packed = PackPackage(name, _options.content / name, _options.key, error);
@@ -272,10 +256,12 @@ bool Packer::Run(std::ostream& log, std::string* error) {
             _options.builtinPackages.end())
             continue;
         for (auto& archive : packed->archives) {
-            if (!WriteIfDifferent(_options.builtin / "Packages" / name / archive.name, archive.stored, error))
+            if (!WriteIfDifferent(_options.builtin / "Packages" / name / archive.listed.name, archive.stored,
+                                  error))
                 return false;
-            builtinFiles.push_back(
-                {{"PackageName", name}, {"FileName", archive.name}, {"FileCRC32", archive.crc32}});
+            builtinFiles.push_back({{"PackageName", name},
+                                    {"FileName", archive.listed.name},
+                                    {"FileCRC32", archive.listed.crc32}});
         }
     }
     Json list = {{"type", "BuildinFileManifest"}, {"BuildinFiles", builtinFiles}};

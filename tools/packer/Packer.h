@@ -25,9 +25,6 @@ class Packer {
     // failed write. Nothing of a package is published before its archives are all in place.
     bool Run(std::ostream& log, std::string* error);
 
-    // "1.2.3" gives "123".
-    static std::string VersionFolder(const std::string& appVersion);
-
   private:
     Options _options;
 };

@@ -12,6 +12,7 @@
 #include "platform/assets/TemplateAsset.h"
 #include "platform/audio/AudioListener.h"
 #include "platform/base/Log.h"
+#include "platform/formats/PublishLayout.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/text/Utf16.h"
 #include "platform/time/Scheduler.h"
@@ -232,10 +233,7 @@ std::string CommonTools::GetVersion() {
 }
 
 std::string CommonTools::GetVersion(std::string_view version) {
-    std::string out;
-    for (char c : version)
-        if (c != '.') out += c;
-    return out;
+    return platform::PublishLayout::VersionFolder(version);
 }
 
 void CommonTools::SetDropdown(platform::Dropdown* dropdown, const std::vector<std::string>& strings) {

@@ -7,19 +7,12 @@
 
 #include "platform/assets/AssetDecoder.h"
 #include "platform/base/Log.h"
+#include "platform/formats/PackageNames.h"
 
 namespace platform {
 namespace {
 
 Resources* g_current = nullptr;
-
-bool SafeRelative(std::string_view path) {
-    if (path.empty() || path.front() == '/' || path.find('\0') != std::string_view::npos) return false;
-    std::filesystem::path p{std::string(path)};
-    for (auto& part : p)
-        if (part == "..") return false;
-    return true;
-}
 
 std::optional<std::string> ReadFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -60,7 +53,7 @@ std::shared_ptr<Asset> Resources::LoadFile(const std::filesystem::path& file, st
 }
 
 std::shared_ptr<Asset> Resources::LoadAsset(std::string_view path, const std::type_info& type) {
-    if (!SafeRelative(path)) return nullptr;
+    if (!PackageNames::IsValidAssetPath(path)) return nullptr;
     std::filesystem::path base = _root / std::filesystem::path(std::string(path));
     std::error_code ec;
     std::filesystem::path dir = base.parent_path();
@@ -82,7 +75,7 @@ std::shared_ptr<Asset> Resources::LoadAsset(std::string_view path, const std::ty
 std::vector<std::shared_ptr<Asset>> Resources::LoadAllAssets(std::string_view folder,
                                                              const std::type_info& type) {
     std::vector<std::shared_ptr<Asset>> out;
-    if (!folder.empty() && !SafeRelative(folder)) return out;
+    if (!folder.empty() && !PackageNames::IsValidAssetPath(folder)) return out;
     std::filesystem::path dir = folder.empty() ? _root : _root / std::filesystem::path(std::string(folder));
     std::error_code ec;
     if (!std::filesystem::is_directory(dir, ec)) return out;

@@ -2,7 +2,7 @@
 
 #include "platform/app/Application.h"
 #include "platform/base/Log.h"
-#include "platform/packages/PackageNames.h"
+#include "platform/formats/PackageNames.h"
 #include "platform/packages/ResourcePackage.h"
 
 namespace platform {

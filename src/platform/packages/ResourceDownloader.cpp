@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "platform/base/Log.h"
-#include "platform/packages/PackageNames.h"
+#include "platform/formats/PackageNames.h"
 
 namespace platform {
 

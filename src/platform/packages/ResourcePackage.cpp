@@ -9,8 +9,10 @@
 #include <system_error>
 
 #include "platform/base/Log.h"
+#include "platform/formats/PackageNames.h"
+#include "platform/formats/PublishLayout.h"
+#include "platform/formats/VersionFile.h"
 #include "platform/packages/ContentHash.h"
-#include "platform/packages/PackageNames.h"
 #include "platform/packages/PartFileWriter.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/time/Completion.h"
@@ -80,16 +82,6 @@ bool WriteFileAtomically(const std::filesystem::path& path, const std::string& t
         ::close(dir);
     }
     return true;
-}
-
-std::string Trim(std::string text) {
-    auto notSpace = [](char c) { return c != ' ' && c != '\n' && c != '\r' && c != '\t'; };
-    while (!text.empty() && !notSpace(text.back()))
-        text.pop_back();
-    size_t start = 0;
-    while (start < text.size() && !notSpace(text[start]))
-        ++start;
-    return text.substr(start);
 }
 
 std::string SceneNameOf(const std::string& path) {
@@ -213,7 +205,7 @@ Task<OperationResult> ResourcePackage::FetchText(std::string fileName, int timeo
 }
 
 Task<VersionResult> ResourcePackage::RequestPackageVersionAsync(bool appendTimeTicks, int timeoutSeconds) {
-    std::string file = _name + ".version";
+    std::string file = PublishLayout::VersionFileName(_name);
     if (appendTimeTicks) {
         auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                       std::chrono::system_clock::now().time_since_epoch())
@@ -223,10 +215,9 @@ Task<VersionResult> ResourcePackage::RequestPackageVersionAsync(bool appendTimeT
     std::string body;
     OperationResult fetched = co_await FetchText(file, timeoutSeconds, &body);
     if (!fetched.ok) co_return VersionResult{false, {}, Failed(_name, fetched.error).error};
-    std::string version = Trim(body);
-    if (!PackageNames::IsValidFileName(version))
-        co_return VersionResult{false, {}, Failed(_name, "bad version text from the server").error};
-    co_return VersionResult{true, version, {}};
+    auto version = VersionFile::Parse(body);
+    if (!version) co_return VersionResult{false, {}, Failed(_name, "bad version text from the server").error};
+    co_return VersionResult{true, std::move(*version), {}};
 }
 
 Task<OperationResult> ResourcePackage::UpdatePackageManifestAsync(std::string version,
@@ -235,7 +226,7 @@ Task<OperationResult> ResourcePackage::UpdatePackageManifestAsync(std::string ve
     if (!PackageNames::IsValidFileName(version)) co_return Failed(_name, "bad version \"" + version + "\"");
     std::string body;
     OperationResult fetched =
-        co_await FetchText(_name + "_" + version + ".manifest.json", timeoutSeconds, &body);
+        co_await FetchText(PublishLayout::ManifestFileName(_name, version), timeoutSeconds, &body);
     if (!fetched.ok) co_return Failed(_name, fetched.error);
     std::string error;
     auto manifest = PackageManifest::Parse(body, &error);

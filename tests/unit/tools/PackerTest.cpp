@@ -10,8 +10,6 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "PackNames.h"
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -148,41 +146,6 @@ TEST_F(PackerTest, BadInputIsRefused) {
         EXPECT_FALSE(error.empty()) << c.file;
         if (!c.file.empty()) fs::remove_all(_dir / "content" / fs::path(c.file).begin()->string());
     }
-}
-
-TEST(PackerNames, Rules) {
-    struct Case {
-        std::string name;
-        bool validName;
-        bool validPath;
-    };
-    const Case cases[] = {
-        {"HomePage", true, true},
-        {"a.b_c-1", true, true},
-        {"", false, false},
-        {".hidden", false, true},
-        {"a..b", false, true},
-        {"..", false, false},
-        {"a/b.png", false, true},
-        {"/etc/passwd", false, false},
-        {"a/../b", false, false},
-        {"a//b", false, false},
-        {"a/./b", false, false},
-        {"a\\b", false, false},
-        {std::string("a\0b", 3), false, false},
-        {"a\nb", false, false},
-        {"名字", false, true},
-        {std::string(201, 'a'), false, true},
-    };
-    for (auto& c : cases) {
-        EXPECT_EQ(PackNames::IsValidName(c.name), c.validName) << c.name;
-        EXPECT_EQ(PackNames::IsValidEntryPath(c.name), c.validPath) << c.name;
-    }
-}
-
-TEST(PackerVersionFolder, DropsDots) {
-    EXPECT_EQ(Packer::VersionFolder("1.2.3"), "123");
-    EXPECT_EQ(Packer::VersionFolder("1.0.0"), "100");
 }
 
 }  // namespace

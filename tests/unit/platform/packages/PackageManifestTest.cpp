@@ -39,6 +39,15 @@ TEST(PackageManifest, ParsesAValidManifest) {
     EXPECT_EQ(m->ArchiveOfScene("Assets/B.scene.json"), nullptr);
 }
 
+TEST(PackageManifest, AssetsMayBeLeftOutAndUnknownKeysAreIgnored) {
+    auto m = PackageManifest::Parse(
+        Manifest(R"({"name":"x.bundle","size":10,"sha256":")" + kHash + R"(","crc32":"1","packedBy":"2"})",
+                 R"("scenes":{"Assets/A.scene.json":"x.bundle"},"comment":"later packers may add keys")"));
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->ArchiveOfAsset("Assets/p.png"), nullptr);
+    EXPECT_NE(m->ArchiveOfScene("Assets/A.scene.json"), nullptr);
+}
+
 struct BadCase {
     const char* what;
     std::string text;
@@ -58,6 +67,14 @@ TEST(PackageManifest, RejectsBadManifests) {
          Manifest(R"({"name":"x.bundle","sha256":")" + kHash + R"(","crc32":"1"})", kGoodMaps)},
         {"size as text", Manifest(Archive("x.bundle", "\"10\"", kHash, "\"1\""), kGoodMaps)},
         {"negative size", Manifest(Archive("x.bundle", "-1", kHash, "\"1\""), kGoodMaps)},
+        {"size past 64 bits",
+         Manifest(Archive("x.bundle", "18446744073709551615", kHash, "\"1\""), kGoodMaps)},
+        {"fractional size", Manifest(Archive("x.bundle", "10.5", kHash, "\"1\""), kGoodMaps)},
+        {"archives not a list", R"({"package":"Home","version":"3","archives":{},"scenes":{}})"},
+        {"archive not an object", R"({"package":"Home","version":"3","archives":[1],"scenes":{}})"},
+        {"scene archive not a text", Manifest(kGoodArchive, R"("scenes":{"Assets/A.scene.json":1})")},
+        {"assets not an object", Manifest(kGoodArchive, R"("scenes":{},"assets":[])")},
+        {"scene path a//b", Manifest(kGoodArchive, R"("scenes":{"Assets//A.scene.json":"x.bundle"})")},
         {"short hash", Manifest(Archive("x.bundle", "10", "abc", "\"1\""), kGoodMaps)},
         {"hash not hex", Manifest(Archive("x.bundle", "10", std::string(64, 'g'), "\"1\""), kGoodMaps)},
         {"upper-case hash", Manifest(Archive("x.bundle", "10", std::string(64, 'A'), "\"1\""), kGoodMaps)},

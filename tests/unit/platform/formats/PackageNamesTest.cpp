@@ -1,8 +1,8 @@
+#include "platform/formats/PackageNames.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "platform/packages/PackageNames.h"
 
 using namespace platform;
 
@@ -14,26 +14,30 @@ struct NameCase {
     bool assetPath;
 };
 
+// What each rule accepts; HostileNamesTest holds the names that everything refuses.
 TEST(PackageNames, FileNamesAndAssetPathsAreChecked) {
     const std::string longName(PackageNames::kMaxNameLength, 'a');
+    const std::string longSegment(PackageNames::kMaxSegmentLength, 'a');
+    std::string longPath = longSegment;
+    while (longPath.size() + 1 + longSegment.size() <= PackageNames::kMaxPathLength)
+        longPath += "/" + longSegment;
     const NameCase cases[] = {
         {"HomePage", true, true},
         {"0a1b.bundle", true, true},
         {"Login_Register-2.manifest.json", true, true},
+        {"a.b_c-1", true, true},
         {longName, true, true},
         {longName + "a", false, true},
-        {"", false, false},
+        {longSegment, false, true},
+        {longPath, false, true},
         {".hidden", false, true},
-        {"..", false, false},
+        {"a/.hidden", false, true},
         {"a..b", false, false},
-        {"../etc/passwd", false, false},
-        {"/etc/passwd", false, false},
         {"a/b.scene.json", false, true},
         {"Assets/HotUpdateResources/Tervane/LoginRegister.scene.json", false, true},
-        {"a\\b", false, false},
-        {std::string("a\0b", 3), false, false},
         {"a b", false, true},
         {"名字", false, true},
+        {"图片/名字.png", false, true},
         {"a:b", false, true},
     };
     for (const auto& c : cases) {
