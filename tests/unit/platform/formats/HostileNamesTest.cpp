@@ -45,10 +45,14 @@ const Hostile kHostile[] = {
     {"delete", "a\x7f"},
     {"empty", ""},
     {"NUL", std::string("x\0.txt", 6)},
-    {"C1 control", "a\xc2\x9b31m"},
+    {"C1 control",
+     "a\xc2\x9b"
+     "31m"},
     {"invalid byte", "a\xff"},
     {"lone continuation byte", "\x80x"},
-    {"overlong form of /", "a\xc0\xafb"},
+    {"overlong form of /",
+     "a\xc0\xaf"
+     "b"},
     {"overlong form of .", "\xc0\xae\xc0\xae/secret"},
     {"surrogate", "a\xed\xa0\x80"},
     {"cut-off character", "名\xe5\xad"},
