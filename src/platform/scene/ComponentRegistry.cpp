@@ -41,6 +41,13 @@ bool ComponentTypeInfo::Set(Component& c, std::string_view field, const Json& va
     return walk && FieldsOf(*this, c).Set(field, value, ctx);
 }
 
+std::optional<std::string> HandlerInfo::invoke(Component& target, const std::vector<Json>& args,
+                                               FieldContext& ctx) const {
+    if (args.size() != arity)
+        return "expects " + std::to_string(arity) + " argument(s), got " + std::to_string(args.size());
+    return call(method, target, args, ctx);
+}
+
 void ComponentRegistry::Register(ComponentTypeInfo info) {
     auto& r = Get();
     TypeNames::Set(info.type, info.name);

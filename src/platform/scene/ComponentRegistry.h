@@ -1,7 +1,8 @@
 #pragma once
 // Component types by name: how to create one, its reflected fields and the handlers that scene controls
 // may call. A type is registered once, in its source file, with TERVANE_COMPONENT(Type).
-#include <functional>
+#include <cstddef>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,7 +19,15 @@ namespace platform {
 struct HandlerInfo {
     size_t arity = 0;
     // Converts the JSON arguments by the handler's parameter types and calls it; an error text on failure.
-    std::function<std::optional<std::string>(Component&, const std::vector<Json>&, FieldContext&)> invoke;
+    std::optional<std::string> invoke(Component& target, const std::vector<Json>& args,
+                                      FieldContext& ctx) const;
+
+    // NOTE: the member function is kept as bytes and called through a function compiled once per class
+    // and parameter list, so that a handler costs no std::function of its own to compile.
+    using Call = std::optional<std::string> (*)(const unsigned char* method, Component& target,
+                                                const std::vector<Json>& args, FieldContext& ctx);
+    Call call = nullptr;
+    alignas(std::max_align_t) unsigned char method[2 * sizeof(void*)] = {};
 };
 
 // NOTE: plain function pointers and one walk over the Reflect list, so that registering a type costs
@@ -55,23 +64,28 @@ class HandlerTable {
 
     template <class... A>
     void Add(std::string name, void (T::*method)(A...)) {
+        using Method = void (T::*)(A...);
+        static_assert(sizeof(Method) <= sizeof(HandlerInfo::method));
         HandlerInfo info;
         info.arity = sizeof...(A);
-        info.invoke = [method](Component& c, const std::vector<Json>& args,
-                               FieldContext& ctx) -> std::optional<std::string> {
-            if (args.size() != sizeof...(A))
-                return "expects " + std::to_string(sizeof...(A)) + " argument(s), got " +
-                       std::to_string(args.size());
-            return Call(static_cast<T&>(c), method, args, ctx, std::index_sequence_for<A...>{});
-        };
-        _out[std::move(name)] = std::move(info);
+        info.call = &CallWith<A...>;
+        std::memcpy(info.method, &method, sizeof(Method));
+        _out[std::move(name)] = info;
     }
 
   private:
+    template <class... A>
+    static std::optional<std::string> CallWith(const unsigned char* bytes, Component& target,
+                                               const std::vector<Json>& args, FieldContext& ctx) {
+        void (T::*method)(A...);
+        std::memcpy(&method, bytes, sizeof(method));
+        return Call(static_cast<T&>(target), method, args, ctx, std::index_sequence_for<A...>{});
+    }
+
     template <class... A, size_t... I>
     static std::optional<std::string> Call(T& target, void (T::*method)(A...), const std::vector<Json>& args,
                                            FieldContext& ctx, std::index_sequence<I...>) {
-        std::tuple<std::decay_t<A>...> values{};
+        [[maybe_unused]] std::tuple<std::decay_t<A>...> values{};
         (Codec<std::decay_t<A>>::Load(args[I], std::get<I>(values), ctx), ...);
         if (!ctx.errors.empty()) return ctx.errors.front();
         (target.*method)(std::get<I>(values)...);
