@@ -10,6 +10,7 @@ packages=(
   openssl nghttp2-server curl
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev fonts-noto-cjk
   xdg-utils
+  espeak-ng sox  # the strabismus self-test's spoken prompts (tools/strabismus/)
   clang libclang-rt-14-dev  # the fuzz targets (scripts/fuzz.sh), built and smoke-run by scripts/test.sh
 )
 
