@@ -1,13 +1,12 @@
 #include "core/HttpsConfig.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <string_view>
 #include <vector>
 
 #include "platform/base/Json.h"
 #include "platform/base/Log.h"
+#include "platform/io/Files.h"
 
 namespace {
 
@@ -55,13 +54,11 @@ HttpsConfig::Hosts HttpsConfig::Defaults() {
 HttpsConfig::Hosts HttpsConfig::ReadHosts(const std::filesystem::path& file,
                                           const std::function<const char*(const char*)>& getEnv) {
     Hosts h = Defaults();
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    auto text = platform::Files::Read(file);
+    if (!text) {
         platform::Log::Warning("部署配置缺失，使用本机默认地址: " + file.string());
     } else {
-        std::stringstream ss;
-        ss << in.rdbuf();
-        platform::Json j = platform::Json::parse(ss.str(), nullptr, false);
+        platform::Json j = platform::Json::parse(*text, nullptr, false);
         if (j.is_discarded() || !j.is_object()) {
             platform::Log::Error("部署配置不是有效的JSON对象，使用本机默认地址: " + file.string());
         } else {

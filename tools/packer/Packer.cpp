@@ -4,21 +4,21 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
-#include <sstream>
 
 #include "DeterministicZip.h"
 #include "platform/formats/ManifestRecord.h"
 #include "platform/formats/PackageNames.h"
 #include "platform/formats/PublishLayout.h"
 #include "platform/formats/VersionFile.h"
+#include "platform/io/Files.h"
 
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
+using platform::Files;
 using platform::ManifestRecord;
 using platform::PackageArchive;
 using platform::PackageNames;
@@ -40,42 +40,16 @@ struct PackedPackage {
     ManifestRecord manifest;  // without package and version, which publishing sets
 };
 
-std::optional<std::string> ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return ss.str();
-}
-
-// Written beside the target and renamed over it, so a reader never sees half a file.
+// Written beside the target and renamed over it, so a reader never sees half a file. A build output needs
+// no sync: a machine that loses power mid-build builds again.
 bool WriteFileAtomically(const fs::path& path, const std::string& bytes, std::string* error) {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
-    fs::path temp = path;
-    temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            *error = "cannot write " + temp.string();
-            fs::remove(temp, ec);
-            return false;
-        }
-    }
-    fs::rename(temp, path, ec);
-    if (ec) {
-        *error = "cannot rename " + temp.string() + ": " + ec.message();
-        fs::remove(temp, ec);
-        return false;
-    }
-    return true;
+    return Files::Write(path, bytes, {.sync = Files::Sync::None}, error) == Files::WriteResult::Written;
 }
 
 bool WriteIfDifferent(const fs::path& path, const std::string& bytes, std::string* error) {
-    if (auto existing = ReadFile(path); existing && *existing == bytes) return true;
+    if (auto existing = Files::Read(path); existing && *existing == bytes) return true;
     return WriteFileAtomically(path, bytes, error);
 }
 
@@ -113,7 +87,7 @@ bool CollectFiles(const fs::path& folder, std::map<std::string, std::string>& fi
             *error = "not a regular file: " + it->path().string();
             return false;
         }
-        auto bytes = ReadFile(it->path());
+        auto bytes = Files::Read(it->path());
         if (!bytes) {
             *error = "cannot read " + it->path().string();
             return false;
@@ -175,7 +149,7 @@ bool PublishPackage(const PackedPackage& packed, const fs::path& folder, std::os
     const fs::path versionFile = folder / PublishLayout::VersionFileName(packed.name);
     if (newest > 0) {
         fs::path manifestPath = folder / PublishLayout::ManifestFileName(packed.name, version);
-        auto text = ReadFile(manifestPath);
+        auto text = Files::Read(manifestPath);
         auto old = text ? ManifestRecord::Parse(*text) : std::nullopt;
         if (!old) {
             *error = "cannot read the published manifest " + manifestPath.string();

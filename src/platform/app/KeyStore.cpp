@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/base/Log.h"
+#include "platform/io/Files.h"
 
 namespace platform {
 namespace {
@@ -55,23 +56,6 @@ bool MakeFolders(const fs::path& dir, std::string& error) {
         }
     }
     return true;
-}
-
-bool WriteAll(int fd, const KeyStore::Key& key) {
-    size_t done = 0;
-    while (done < key.size()) {
-        const ssize_t n = ::write(fd, key.data() + done, key.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Makes the new name itself durable, not only the file's bytes.
-void SyncFolder(const fs::path& dir) {
-    FileDescriptor fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.Get() >= 0) ::fsync(fd.Get());
 }
 
 }  // namespace
@@ -122,66 +106,29 @@ KeyStore::ReadResult KeyStore::Read(Key& key) const {
     return ReadResult::Read;
 }
 
-// The key is written in full to a private temporary file and only then given its name, so a crash at any
-// moment leaves either no key file or a whole one, never a short file that would be refused for good.
+// The key is written in full to a private temporary file and only then given its name, never over a key
+// that another instance has just put there, so a crash at any moment leaves either no key file or a whole
+// one, never a short file that would be refused for good.
 std::optional<KeyStore::Key> KeyStore::Create() {
     const fs::path folder = _keyFile.parent_path();
     if (std::string error; !folder.empty() && !MakeFolders(folder, error)) {
         Log::Error("Could not create the key folder " + error);
         return std::nullopt;
     }
-    const std::string name = _keyFile.string();
-    const std::string temp = name + ".new-" + std::to_string(::getpid());
-    // Only an earlier run that had this process id could have left this name behind.
-    ::unlink(temp.c_str());
-
-    FileDescriptor fd(::open(temp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600));
-    if (fd.Get() < 0) {
-        Log::Error("Could not create the key file " + temp + ": " + ErrnoText(errno));
-        return std::nullopt;
-    }
     Key key{};
     randombytes_buf(key.data(), key.size());
-    bool written = WriteAll(fd.Get(), key) && ::fsync(fd.Get()) == 0;
-    int error = errno;
-    if (::close(fd.Release()) != 0 && written) {
-        written = false;
-        error = errno;
+    std::string error;
+    const Files::WriteResult result = Files::Write(
+        _keyFile, std::string_view(reinterpret_cast<const char*>(key.data()), key.size()),
+        {.sync = Files::Sync::FileAndFolder, .existing = Files::Existing::Keep, .mode = 0600}, &error);
+    if (result == Files::WriteResult::Written) {
+        Log::Info("Created a new key file " + _keyFile.string());
+        return key;
     }
-    if (!written) {
-        ::unlink(temp.c_str());
-        sodium_memzero(key.data(), key.size());
-        Log::Error("Could not write the key file " + temp + ": " + ErrnoText(error));
-        return std::nullopt;
-    }
-
-    // Unlike rename(), link() never replaces a key that another instance has just put there.
-    if (::link(temp.c_str(), name.c_str()) != 0) {
-        error = errno;
-        std::error_code ec;
-        const bool linkUnsupported = error == EPERM || error == EOPNOTSUPP || error == ENOSYS;
-        if (error == EEXIST || !linkUnsupported || fs::exists(fs::symlink_status(_keyFile, ec))) {
-            ::unlink(temp.c_str());
-            sodium_memzero(key.data(), key.size());
-            if (error == EEXIST && Read(key) == ReadResult::Read) return key;
-            if (error != EEXIST)
-                Log::Error("Could not create the key file " + name + ": " + ErrnoText(error));
-            return std::nullopt;
-        }
-        // File systems without hard links: rename, having just seen that there is nothing to replace.
-        if (::rename(temp.c_str(), name.c_str()) != 0) {
-            error = errno;
-            ::unlink(temp.c_str());
-            sodium_memzero(key.data(), key.size());
-            Log::Error("Could not create the key file " + name + ": " + ErrnoText(error));
-            return std::nullopt;
-        }
-    } else {
-        ::unlink(temp.c_str());
-    }
-    SyncFolder(folder);
-    Log::Info("Created a new key file " + name);
-    return key;
+    sodium_memzero(key.data(), key.size());
+    if (result == Files::WriteResult::AlreadyThere && Read(key) == ReadResult::Read) return key;
+    if (result == Files::WriteResult::Failed) Log::Error("Could not create the key file: " + error);
+    return std::nullopt;
 }
 
 }  // namespace platform

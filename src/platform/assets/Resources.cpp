@@ -1,26 +1,17 @@
 #include "platform/assets/Resources.h"
 
 #include <algorithm>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 #include "platform/assets/AssetDecoder.h"
 #include "platform/base/Log.h"
 #include "platform/formats/PackageNames.h"
+#include "platform/io/Files.h"
 
 namespace platform {
 namespace {
 
 Resources* g_current = nullptr;
-
-std::optional<std::string> ReadFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 }  // namespace
 
@@ -40,7 +31,7 @@ std::shared_ptr<Asset> Resources::LoadFile(const std::filesystem::path& file, st
                                            const std::type_info& type) {
     std::string key = file.string() + "|" + type.name();
     if (auto it = _loaded.find(key); it != _loaded.end()) return it->second;
-    auto bytes = ReadFile(file);
+    auto bytes = Files::Read(file);
     if (!bytes) return nullptr;
     std::string error;
     auto asset = AssetDecoder::Decode(name, file.extension().string(), std::move(*bytes), type, this, &error);

@@ -1,17 +1,13 @@
 #include "platform/packages/ResourcePackage.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "platform/base/Log.h"
 #include "platform/formats/PackageNames.h"
 #include "platform/formats/PublishLayout.h"
 #include "platform/formats/VersionFile.h"
+#include "platform/io/Files.h"
 #include "platform/packages/ContentHash.h"
 #include "platform/packages/PartFileWriter.h"
 #include "platform/runtime/Runtime.h"
@@ -44,44 +40,9 @@ Task<HttpResult> ResourcePackage::FetchOnce(std::string url, int timeoutSeconds,
 
 namespace {
 
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-// Writes a temporary file, syncs it and renames it over `path`, so a crash leaves the old or the new file.
+// Synced file and folder: the saved manifest must survive a power loss with the archives it names.
 bool WriteFileAtomically(const std::filesystem::path& path, const std::string& text) {
-    auto tmp = path;
-    tmp += ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    size_t off = 0;
-    bool ok = true;
-    while (off < text.size()) {
-        ssize_t n = ::write(fd, text.data() + off, text.size() - off);
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        off += static_cast<size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ::close(fd);
-    std::error_code ec;
-    if (ok) std::filesystem::rename(tmp, path, ec);
-    if (!ok || ec) {
-        std::filesystem::remove(tmp, ec);
-        return false;
-    }
-    int dir = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
+    return Files::Write(path, text) == Files::WriteResult::Written;
 }
 
 std::string SceneNameOf(const std::string& path) {
@@ -143,7 +104,7 @@ Task<OperationResult> ResourcePackage::InitializeAsync(OfflinePlayModeParameters
     _services = {};
     _services.decryptionServices = std::move(parameters.decryptionServices);
     _mode = Mode::Offline;
-    auto text = ReadWholeFile(_buildinFolder / "manifest.json");
+    auto text = Files::Read(_buildinFolder / "manifest.json");
     std::string error = "no built-in manifest";
     std::optional<PackageManifest> manifest;
     if (text) manifest = PackageManifest::Parse(*text, &error);
@@ -158,7 +119,7 @@ Task<OperationResult> ResourcePackage::InitializeAsync(OfflinePlayModeParameters
 }
 
 void ResourcePackage::LoadSavedManifest() {
-    auto text = ReadWholeFile(_cacheFolder / "manifest.json");
+    auto text = Files::Read(_cacheFolder / "manifest.json");
     if (!text) return;
     std::string error;
     auto manifest = PackageManifest::Parse(*text, &error);
@@ -172,7 +133,7 @@ void ResourcePackage::LoadSavedManifest() {
 }
 
 std::string ResourcePackage::SavedManifestVersion() const {
-    auto text = ReadWholeFile(_cacheFolder / "manifest.json");
+    auto text = Files::Read(_cacheFolder / "manifest.json");
     if (!text) return {};
     auto manifest = PackageManifest::Parse(*text, nullptr);
     return manifest ? manifest->version() : std::string();

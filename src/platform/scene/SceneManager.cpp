@@ -1,12 +1,11 @@
 #include "platform/scene/SceneManager.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "platform/assets/Resources.h"
 #include "platform/base/Json.h"
 #include "platform/base/Log.h"
+#include "platform/io/Files.h"
 #include "platform/object/Lifecycle.h"
 #include "platform/scene/SceneLoader.h"
 
@@ -31,14 +30,12 @@ void SceneManager::DestroyAll() {
 bool SceneManager::LoadBuildList(const std::filesystem::path& dataFolder) {
     _dataFolder = dataFolder;
     _build.clear();
-    std::ifstream in(dataFolder / "Scenes" / "build.json", std::ios::binary);
-    if (!in) {
+    auto list = Files::Read(dataFolder / "Scenes" / "build.json");
+    if (!list) {
         Log::Error("no built-in scene list in " + (dataFolder / "Scenes").string());
         return false;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    Json j = Json::parse(ss.str(), nullptr, false);
+    Json j = Json::parse(*list, nullptr, false);
     if (j.is_discarded() || !j.is_object() || !j.contains("scenes") || !j["scenes"].is_array()) {
         Log::Error("the built-in scene list is not valid");
         return false;
@@ -171,13 +168,10 @@ void SceneManager::Perform(Request& r) {
     std::string file = r.path;
     AssetSource* source = r.source;
     if (r.fromFile) {
-        std::ifstream in(_dataFolder / r.path, std::ios::binary);
-        if (!in) {
-            r.op->error = "cannot read scene file " + r.path;
+        if (auto read = Files::Read(_dataFolder / r.path)) {
+            text = std::move(*read);
         } else {
-            std::stringstream ss;
-            ss << in.rdbuf();
-            text = ss.str();
+            r.op->error = "cannot read scene file " + r.path;
         }
         source = &_builtin;
     }
