@@ -101,9 +101,8 @@ Picture Silhouette(int w, int h, const Shape& shape, float alpha = 1) {
 }
 
 bool Save(const Picture& pic, const fs::path& file) {
-    SDL_Surface* surface =
-        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(pic.rgba.data()), pic.w, pic.h, 32, pic.w * 4,
-                                           SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(pic.rgba.data()), pic.w,
+                                                              pic.h, 32, pic.w * 4, SDL_PIXELFORMAT_RGBA32);
     if (!surface) return false;
     bool ok = IMG_SavePNG(surface, file.string().c_str()) == 0;
     SDL_FreeSurface(surface);
@@ -129,8 +128,9 @@ float Plane(P p, int variant) {
         float wing = Polygon(p, Mirrored({{0, 0.52f}, {0.94f, -0.34f}, {0.94f, -0.46f}, {0, -0.3f}}));
         float guns = Union({Capsule(p, {0.46f, -0.2f}, {0.46f, 0.36f}, 0.07f),
                             Capsule(p, {-0.46f, -0.2f}, {-0.46f, 0.36f}, 0.07f)});
-        float fins = Union({Polygon(p, {{0.16f, -0.48f}, {0.3f, -0.92f}, {0.4f, -0.92f}, {0.24f, -0.4f}}),
-                            Polygon(p, {{-0.16f, -0.48f}, {-0.24f, -0.4f}, {-0.4f, -0.92f}, {-0.3f, -0.92f}})});
+        float fins =
+            Union({Polygon(p, {{0.16f, -0.48f}, {0.3f, -0.92f}, {0.4f, -0.92f}, {0.24f, -0.4f}}),
+                   Polygon(p, {{-0.16f, -0.48f}, {-0.24f, -0.4f}, {-0.4f, -0.92f}, {-0.3f, -0.92f}})});
         d = Union({body, wing, guns, fins});
     }
     // The cockpit window lets the background through.
@@ -162,8 +162,8 @@ float Enemy(P p, int kind, int skin) {
     float body = Capsule(p, {0, -0.72f}, {0, 0.7f}, 0.2f);
     float wing = skin == 0 ? Polygon(p, Mirrored({{0, -0.16f}, {0.96f, 0.02f}, {0.96f, 0.26f}, {0, 0.22f}}))
                            : Polygon(p, Mirrored({{0, -0.34f}, {0.96f, 0.24f}, {0.8f, 0.38f}, {0, 0.26f}}));
-    float engines = Union({Capsule(p, {0.5f, -0.28f}, {0.5f, 0.3f}, 0.11f),
-                           Capsule(p, {-0.5f, -0.28f}, {-0.5f, 0.3f}, 0.11f)});
+    float engines = Union(
+        {Capsule(p, {0.5f, -0.28f}, {0.5f, 0.3f}, 0.11f), Capsule(p, {-0.5f, -0.28f}, {-0.5f, 0.3f}, 0.11f)});
     float tail = Polygon(p, Mirrored({{0, 0.5f}, {0.46f, 0.84f}, {0.46f, 0.94f}, {0, 0.84f}}));
     return Cut(Union({body, wing, engines, tail}), Circle(p, {0, -0.42f}, 0.09f));
 }
@@ -173,8 +173,9 @@ float Boss(P p, int kind, int skin) {
     if (kind == 1) {
         // A flying saucer: a wide disc, a dome and cannons underneath.
         float disc = Ellipse(p, {0, 0}, 0.98f, 0.34f);
-        float dome = skin == 0 ? Ellipse(p, {0, 0.2f}, 0.42f, 0.36f)
-                               : Polygon(p, Mirrored({{0, 0.68f}, {0.36f, 0.5f}, {0.46f, 0.12f}, {0, 0.12f}}));
+        float dome = skin == 0
+                         ? Ellipse(p, {0, 0.2f}, 0.42f, 0.36f)
+                         : Polygon(p, Mirrored({{0, 0.68f}, {0.36f, 0.5f}, {0.46f, 0.12f}, {0, 0.12f}}));
         float cannons = Union({Capsule(p, {0, -0.3f}, {0, -0.62f}, 0.09f),
                                Capsule(p, {0.5f, -0.2f}, {0.56f, -0.48f}, 0.07f),
                                Capsule(p, {-0.5f, -0.2f}, {-0.56f, -0.48f}, 0.07f)});
@@ -195,17 +196,28 @@ float Boss(P p, int kind, int skin) {
     return Cut(Cut(d, Ellipse(p, {0, -0.3f}, 0.09f, 0.2f)), Circle(p, {0, 0.24f}, 0.1f));
 }
 
-// One frame of the explosion: a ring that grows and thins, and puffs flying out and shrinking.
+// One frame of the explosion: a star-shaped flash, then a ring that grows and thins while puffs fly out
+// ahead of it and shrink.
 float Burst(P p, int frame, int frames) {
     float t = (frame + 1.0f) / frames;
-    float ringR = 0.2f + 0.72f * t;
-    float ringW = 0.22f * (1 - t) + 0.03f;
+    if (frame < 2) {
+        float core = Circle(p, {0, 0}, 0.2f + 0.1f * frame);
+        float rays = 1e9f;
+        for (int i = 0; i < 8; ++i) {
+            float a = i * 0.785398f + 0.39f * frame;
+            float r = 0.55f + 0.2f * frame;
+            rays =
+                std::min(rays, Capsule(p, {0, 0}, {r * std::cos(a), r * std::sin(a)}, 0.07f - 0.02f * frame));
+        }
+        return Union({core, rays});
+    }
+    float ringR = 0.15f + 0.62f * t;
+    float ringW = 0.16f * (1 - t) + 0.025f;
     float d = std::fabs(Circle(p, {0, 0}, ringR)) - ringW;
-    if (frame < 2) d = Union({d, Circle(p, {0, 0}, 0.3f + 0.2f * frame)});
     for (int i = 0; i < 8; ++i) {
         float a = i * 0.785398f + 0.3f;
-        float r = 0.25f + 0.6f * t;
-        d = Union({d, Circle(p, {r * std::cos(a), r * std::sin(a)}, 0.16f * (1 - t) + 0.03f)});
+        float r = 0.3f + 0.66f * t;
+        d = Union({d, Circle(p, {r * std::cos(a), r * std::sin(a)}, 0.14f * (1 - t) + 0.03f)});
     }
     return d;
 }
@@ -368,20 +380,31 @@ int main(int argc, char** argv) {
     const int enemySize[4] = {0, 96, 112, 136};
     for (int kind = 1; kind <= 3; ++kind)
         for (int skin = 0; skin < 2; ++skin)
-            ok &= Save(Silhouette(enemySize[kind], enemySize[kind], [=](P p) { return Enemy(p, kind, skin); }),
-                       sprites / ("PlaneWars_Enemy" + std::to_string(kind) + "_" + std::to_string(skin) + ".png"));
+            ok &= Save(
+                Silhouette(enemySize[kind], enemySize[kind], [=](P p) { return Enemy(p, kind, skin); }),
+                sprites / ("PlaneWars_Enemy" + std::to_string(kind) + "_" + std::to_string(skin) + ".png"));
     const int bossSize[3][2] = {{0, 0}, {256, 160}, {300, 180}};
     for (int kind = 1; kind <= 2; ++kind)
         for (int skin = 0; skin < 2; ++skin) {
             int w = bossSize[kind][0], h = bossSize[kind][1];
             // The boss frame is -1..1 across the width: stretch y so the drawing fills the height.
             float aspect = static_cast<float>(w) / h;
-            ok &= Save(Silhouette(w, h, [=](P p) { return Boss({p.x / aspect, p.y}, kind, skin); }),
-                       sprites / ("PlaneWars_Boss" + std::to_string(kind) + "_" + std::to_string(skin) + ".png"));
+            ok &= Save(
+                Silhouette(w, h,
+                           [=](P p) {
+                               return Boss({p.x / aspect, p.y}, kind, skin);
+                           }),
+                sprites / ("PlaneWars_Boss" + std::to_string(kind) + "_" + std::to_string(skin) + ".png"));
         }
-    ok &= Save(Silhouette(16, 44, [](P p) { return Capsule(p, {0, -1.8f}, {0, 1.8f}, 0.9f); }),
+    ok &= Save(Silhouette(16, 44,
+                          [](P p) {
+                              return Capsule(p, {0, -1.8f}, {0, 1.8f}, 0.9f);
+                          }),
                sprites / "PlaneWars_PlayerBullet.png");
-    ok &= Save(Silhouette(26, 26, [](P p) { return Circle(p, {0, 0}, 0.88f); }),
+    ok &= Save(Silhouette(26, 26,
+                          [](P p) {
+                              return Circle(p, {0, 0}, 0.88f);
+                          }),
                sprites / "PlaneWars_EnemyBullet.png");
     ok &= Save(Silhouette(38, 38,
                           [](P p) {
@@ -392,11 +415,13 @@ int main(int argc, char** argv) {
     constexpr int kBurstFrames = 8;
     for (int f = 0; f < kBurstFrames; ++f) {
         float fade = 1.0f - 0.75f * f / (kBurstFrames - 1);
-        ok &= Save(Silhouette(160, 160, [f](P p) { return Burst(p, f, kBurstFrames); }, fade),
+        ok &= Save(Silhouette(
+                       160, 160, [f](P p) { return Burst(p, f, kBurstFrames); }, fade),
                    sprites / ("PlaneWars_Boom" + std::to_string(f) + ".png"));
     }
     for (int kind = 0; kind < 3; ++kind)
-        ok &= Save(Background(kind, 375, 812), sprites / ("PlaneWars_Background" + std::to_string(kind) + ".png"));
+        ok &= Save(Background(kind, 375, 812),
+                   sprites / ("PlaneWars_Background" + std::to_string(kind) + ".png"));
 
     fs::path sounds = out / "Sounds";
     ok &= SaveWav(Shot(), sounds / "PlaneWars_Shot.wav");

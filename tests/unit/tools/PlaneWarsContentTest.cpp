@@ -122,7 +122,8 @@ TEST(PlaneWarsContentTest, EverySpriteIsAWhiteSilhouetteOfItsSize) {
         EXPECT_TRUE(white) << "a tint must be all the colour there is";
         // A real shape: neither empty nor a filled box, with a clear border.
         size_t area = static_cast<size_t>(p.w * p.h);
-        EXPECT_GT(covered, area / 10);
+        // The explosion's last frames are thin rings and small puffs.
+        EXPECT_GT(covered, c.name.find("Boom") != std::string::npos ? area / 40 : area / 10);
         EXPECT_LT(covered, area * 19 / 20);
         EXPECT_EQ(p.At(0, 0)[3], 0);
         EXPECT_EQ(p.At(p.w - 1, p.h - 1)[3], 0);
