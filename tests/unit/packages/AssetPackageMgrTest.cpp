@@ -168,9 +168,11 @@ TEST_F(AssetPackageMgrTest, ProgressReportsShowTheStatusLineAndTheBar) {
     fetcher.Hold(FileUrl("PlaneWars", c));
     const std::string half = "message 正在下载第1/3个文件，总进度1.50MB/3.00MB";
     Update("PlaneWars", nullptr, [&] { return Reported(updater, half); });
+    ASSERT_GE(updater.calls.size(), 2u);
     EXPECT_EQ(updater.calls[0], "version v3");
     EXPECT_EQ(updater.calls[1], "message 发现3个资源有更新，总计需要下载 3.00MB");
     auto at = std::find(updater.calls.begin(), updater.calls.end(), half);
+    ASSERT_NE(at, updater.calls.end());
     ASSERT_NE(at + 1, updater.calls.end());
     EXPECT_EQ(*(at + 1), "progress") << "the bar follows each status line";
     EXPECT_FLOAT_EQ(updater.progresses.back(), 0.5f);
@@ -209,6 +211,7 @@ TEST_F(AssetPackageMgrTest, ProgressIsRoundedToTwoDecimalsWithTiesToEven) {
         fetcher.Hold(FileUrl(package, file), static_cast<size_t>(c.done));
         RecordingUpdater u;
         Update(package, &u, [&] { return !u.progresses.empty(); });
+        ASSERT_FALSE(u.progresses.empty()) << c.done << "/" << c.total;
         EXPECT_FLOAT_EQ(u.progresses[0], c.shown) << c.done << "/" << c.total;
         fetcher.Release(FileUrl(package, file));
         Settle();
