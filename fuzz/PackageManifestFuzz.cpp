@@ -5,8 +5,11 @@
 #include <string_view>
 
 #include "FuzzCheck.h"
-#include "platform/packages/PackageManifest.h"
+#include "platform/formats/ManifestRecord.h"
 #include "platform/formats/PackageNames.h"
+#include "platform/formats/VersionFile.h"
+#include "platform/packages/PackageManifest.h"
+#include "platform/text/Utf8.h"
 
 using namespace platform;
 
@@ -23,7 +26,8 @@ void CheckNameRules(std::string_view text) {
     if (PackageNames::IsValidAssetPath(text)) {
         FUZZ_CHECK(!text.empty() && text.front() != '/');
         FUZZ_CHECK(text.find('\\') == std::string_view::npos && text.find('\0') == std::string_view::npos);
-        FUZZ_CHECK(text.find("..") == std::string_view::npos);
+        FUZZ_CHECK(text.find("..") == std::string_view::npos && text.find("//") == std::string_view::npos);
+        FUZZ_CHECK(text.back() != '/' && Utf8::Valid(text));
     }
 }
 
@@ -32,31 +36,43 @@ void CheckNameRules(std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 
-    // The version file is one name, with the white space around it dropped.
-    auto space = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
-    std::string_view version = text;
-    while (!version.empty() && space(version.back()))
-        version.remove_suffix(1);
-    while (!version.empty() && space(version.front()))
-        version.remove_prefix(1);
-    CheckNameRules(version);
+    if (auto version = VersionFile::Parse(text)) {
+        CheckNameRules(*version);
+        FUZZ_CHECK(PackageNames::IsValidFileName(*version));
+        FUZZ_CHECK(VersionFile::Parse(VersionFile::Text(*version)) == version);
+    }
+    CheckNameRules(text);
 
     std::string error;
     auto manifest = PackageManifest::Parse(text, &error);
+    auto record = ManifestRecord::Parse(text);
+    FUZZ_CHECK(manifest.has_value() == record.has_value());
     if (!manifest) {
         FUZZ_CHECK(!error.empty());
         return 0;
     }
-    CheckNameRules(manifest->package());
-    CheckNameRules(manifest->version());
     FUZZ_CHECK(PackageNames::IsValidFileName(manifest->package()));
     FUZZ_CHECK(PackageNames::IsValidFileName(manifest->version()));
     for (const PackageArchive& archive : manifest->archives()) {
+        CheckNameRules(archive.name);
         FUZZ_CHECK(PackageNames::IsValidFileName(archive.name));
         FUZZ_CHECK(archive.size >= 0 && archive.sha256.size() == 64);
         FUZZ_CHECK(manifest->FindArchive(archive.name) == &archive);
     }
-    (void)manifest->ArchiveOfScene(version);
-    (void)manifest->ArchiveOfAsset(version);
+    for (const auto& [path, archive] : record->scenes) {
+        CheckNameRules(path);
+        FUZZ_CHECK(manifest->ArchiveOfScene(path) && manifest->ArchiveOfScene(path)->name == archive);
+    }
+    if (record->assets)
+        for (const auto& [path, archive] : *record->assets)
+            FUZZ_CHECK(manifest->ArchiveOfAsset(path) && manifest->ArchiveOfAsset(path)->name == archive);
+
+    // What the packer would write of it reads back as the same manifest.
+    auto again = ManifestRecord::Parse(ManifestRecord::Text(*record));
+    FUZZ_CHECK(again);
+    FUZZ_CHECK(again->package == record->package && again->version == record->version);
+    FUZZ_CHECK(again->archives == record->archives && again->scenes == record->scenes);
+    FUZZ_CHECK(again->assets.value_or(ManifestRecord::PathMap()) ==
+               record->assets.value_or(ManifestRecord::PathMap()));
     return 0;
 }
