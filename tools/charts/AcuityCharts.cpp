@@ -316,7 +316,38 @@ std::vector<Picture> Silhouettes(const std::string& kind, std::initializer_list<
     return out;
 }
 
+float PlayIcon(P p) {
+    return Polygon(p, {{-0.6f, 0.8f}, {0.8f, 0.0f}, {-0.6f, -0.8f}});
+}
+
+float PauseIcon(P p) {
+    return Union({Box(p, {-0.65f, -0.8f}, {-0.2f, 0.8f}), Box(p, {0.2f, -0.8f}, {0.65f, 0.8f})});
+}
+
+float EmptySheetIcon(P p) {
+    float sheet = std::fabs(Box(p, {-0.7f, -0.95f}, {0.7f, 0.95f})) - 0.06f;
+    float lines = Union({Box(p, {-0.4f, 0.42f}, {0.4f, 0.52f}), Box(p, {-0.4f, 0.05f}, {0.4f, 0.15f}),
+                         Box(p, {-0.4f, -0.32f}, {0.15f, -0.22f})});
+    return Union({sheet, lines});
+}
+
+Picture Icon(std::string name, const Shape& shape, int size) {
+    Picture p{std::move(name), size, std::vector<uint8_t>(static_cast<size_t>(size) * size, 255), true};
+    const float unitsPerPixel = 2.0f / size;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            P q{-1 + (x + 0.5f) * unitsPerPixel, 1 - (y + 0.5f) * unitsPerPixel};
+            p.grey[static_cast<size_t>(y) * size + x] = Shade(shape(q) / unitsPerPixel);
+        }
+    return p;
+}
+
 }  // namespace
+
+std::vector<Picture> DrawIcons(int size) {
+    return {Icon("QH_ModeAuto", PlayIcon, size), Icon("QH_ModeManual", PauseIcon, size),
+            Icon("QH_NoData", EmptySheetIcon, size)};
+}
 
 const std::vector<std::string>& KindNames() {
     static const std::vector<std::string> names = {"standard",     "graph",  "fruits",

@@ -16,6 +16,8 @@ struct Picture {
     std::string name;           // file stem, unique within the package
     int size = 0;               // side in pixels
     std::vector<uint8_t> grey;  // size * size, row by row from the top; 0 black, 255 white
+    // Icons are kept as white shapes on transparency (alpha = 255 - grey), for the scene to tint.
+    bool icon = false;
 
     uint8_t At(int x, int y) const { return grey[static_cast<size_t>(y) * size + x]; }
 };
@@ -29,5 +31,10 @@ const std::vector<std::string>& KindNames();
 
 // The pictures of chart kind `kind` (0 to 5) at `size` pixels (a multiple of 5).
 std::vector<Picture> DrawKind(int kind, int size = kPictureSize);
+
+// The drill screen's icons at `size` pixels: "QH_ModeAuto" (a play triangle, shown in automatic mode),
+// "QH_ModeManual" (a pointing hand's stand-in: two pause bars, shown in manual mode) and "QH_NoData" (an
+// empty sheet, shown by the history list when nothing is stored).
+std::vector<Picture> DrawIcons(int size = 192);
 
 }  // namespace charts

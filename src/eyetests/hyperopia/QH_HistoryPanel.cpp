@@ -1,11 +1,14 @@
 #include "eyetests/hyperopia/QH_HistoryPanel.h"
 
+#include <algorithm>
 #include <string>
 
 #include "eyetests/hyperopia/QH_Tool.h"
 #include "platform/base/Log.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/VerticalLayoutGroup.h"
 
 using platform::GameObject;
 using platform::Text;
@@ -55,6 +58,19 @@ void QH_HistoryPanel::Refresh() {
         for (size_t c = 0; c < 10; ++c)
             if (Text* label = Label(row, c)) label->text = cells[c];
     }
+    FitContent();
+}
+
+// The scroll view scrolls over Content's height: make it as tall as the column of rows it holds.
+void QH_HistoryPanel::FitContent() {
+    auto* content = dynamic_cast<platform::RectTransform*>(Content->transform());
+    auto* row = RowTemplate ? dynamic_cast<platform::RectTransform*>(RowTemplate->transform()) : nullptr;
+    if (!content || !row) return;
+    const float rows = static_cast<float>(Content->childCount());
+    float height = rows * row->sizeDelta.y;
+    if (auto* column = Content->GetComponent<platform::VerticalLayoutGroup>())
+        height += std::max(rows - 1, 0.0f) * column->spacing + column->padding.top + column->padding.bottom;
+    content->sizeDelta.y = height;
 }
 
 TERVANE_COMPONENT(QH_HistoryPanel);

@@ -23,4 +23,7 @@ class QH_HistoryPanel : public platform::Component {
 
   protected:
     void OnEnable() override;
+
+  private:
+    void FitContent();
 };

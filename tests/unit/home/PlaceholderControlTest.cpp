@@ -85,7 +85,6 @@ TEST_F(PlaceholderControlTest, EveryCourseSceneLeadsBackHome) {
         {"SharpnessTraining", "敏锐度训练"},
         {"TextSelect", "选择填空"},
         {"TextLine", "文字排序"},
-        {"HyperopiaTest", "远视量化"},
     };
     for (auto& [scene, title] : cases) {
         SCOPED_TRACE(scene);

@@ -120,7 +120,7 @@ class QH_DrillTest : public ::testing::Test {
 
     float Side() { return dynamic_cast<RectTransform*>(panel->OnlyImage->transform())->sizeDelta.x; }
 
-    Runtime rt;
+    Runtime rt{TERVANE_TEST_DATA_DIR};
     QH_DrillPanel* panel = nullptr;
     QH_ConfigPanel* configPanel = nullptr;
 };

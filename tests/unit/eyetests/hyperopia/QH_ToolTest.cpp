@@ -7,6 +7,7 @@
 #include <ctime>
 #include <ostream>
 
+#include "core/ResourceStatic.h"
 #include "eyetests/hyperopia/QH_HistoryPanel.h"
 #include "platform/app/Application.h"
 #include "platform/base/Log.h"
@@ -120,8 +121,10 @@ TEST_F(QH_ToolTest, ChartKinds) {
         EXPECT_EQ(QH_Tool::GetSkinName(index), name) << index;
         EXPECT_EQ(QH_Tool::GetSkinTime(index), seconds) << index;
     }
-    EXPECT_EQ(QH_Tool::GetSkinPath(4),
-              (Application::StreamingAssetsPath() / "Common/Hyperopia/ctable").string());
+    // The app's data folder, as every test that reaches the path tables sees it (they keep the first one).
+    Runtime rt{TERVANE_TEST_DATA_DIR};
+    EXPECT_EQ(QH_Tool::GetSkinPath(4), ResourceStatic::StreamingAssets::HYPEROPIA() + "ctable");
+    EXPECT_TRUE(ResourceStatic::StreamingAssets::HYPEROPIA().ends_with("/Common/Hyperopia/"));
 }
 
 TEST_F(QH_ToolTest, DateStampIsMonthDayHourMinuteWithATrailingBlank) {
@@ -226,7 +229,7 @@ TEST_F(QH_ToolTest, ParseAcceptsOnlyAHistory) {
 }
 
 TEST_F(QH_ToolTest, HistoryPanelFillsRowsOfTenLabelsOrShowsTheNoDataPicture) {
-    Runtime rt;
+    Runtime rt{TERVANE_TEST_DATA_DIR};
     GameObject* panelObject = GameObject::Create("History");
     panelObject->SetActive(false);
     GameObject* row = GameObject::Create("Row", panelObject);
