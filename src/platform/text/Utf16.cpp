@@ -42,14 +42,14 @@ size_t Utf16::Length(std::string_view utf8) {
 
 std::string Utf16::Left(std::string_view utf8, size_t count) {
     auto u = FromUtf8(utf8);
-    if (count >= u.size()) return std::string(utf8);
+    if (count >= u.size()) return ToUtf8(u);
     if (count > 0 && u[count - 1] >= 0xD800 && u[count - 1] <= 0xDBFF) --count;
     return ToUtf8(std::u16string_view(u).substr(0, count));
 }
 
 std::string Utf16::Right(std::string_view utf8, size_t count) {
     auto u = FromUtf8(utf8);
-    if (count >= u.size()) return std::string(utf8);
+    if (count >= u.size()) return ToUtf8(u);
     size_t start = u.size() - count;
     if (u[start] >= 0xDC00 && u[start] <= 0xDFFF) ++start;
     return ToUtf8(std::u16string_view(u).substr(start));

@@ -12,7 +12,7 @@ class Utf16 {
     static std::u16string FromUtf8(std::string_view s);  // invalid bytes become U+FFFD
     static std::string ToUtf8(std::u16string_view s);    // lone surrogates become U+FFFD
     static size_t Length(std::string_view utf8);         // of FromUtf8(utf8)
-    // The first / last `count` code units (a split surrogate pair is dropped whole).
+    // The first / last `count` code units (a split surrogate pair is dropped whole), always well-formed.
     static std::string Left(std::string_view utf8, size_t count);
     static std::string Right(std::string_view utf8, size_t count);
 };

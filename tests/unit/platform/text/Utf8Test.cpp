@@ -143,6 +143,14 @@ TEST(Utf16, CountsAndCutsCodeUnits) {
     EXPECT_EQ(Utf16::Left(text, 3), "a\xF0\x9F\x98\x80");
     EXPECT_EQ(Utf16::Right(text, 2), "中");
     EXPECT_EQ(Utf16::Right(text, 3), "\xF0\x9F\x98\x80中");
+    // Ill-formed bytes come out as U+FFFD whether the text is cut or not.
+    EXPECT_EQ(Utf16::Left("a\x80", 1), "a");
+    EXPECT_EQ(Utf16::Left("a\x80", 2), "a\xEF\xBF\xBD");
+    EXPECT_EQ(Utf16::Right("\x80"
+                           "a",
+                           5),
+              "\xEF\xBF\xBD"
+              "a");
     EXPECT_EQ(Utf16::ToUtf8(u"a\xD800"
                             "b"),
               "a\xEF\xBF\xBD"
