@@ -8,7 +8,9 @@
 namespace platform {
 
 PackageSystem::PackageSystem(PackageSystemOptions options)
-    : _options(std::move(options)), _fetcher(_options.fetcher ? _options.fetcher : &_http) {
+    : _options(std::move(options)),
+      _http(_options.caFile),
+      _fetcher(_options.fetcher ? _options.fetcher : &_http) {
     if (_options.cacheRoot.empty()) _options.cacheRoot = Application::PersistentDataPath() / "Packages";
     if (_options.buildinRoot.empty()) _options.buildinRoot = Application::StreamingAssetsPath() / "Packages";
 }

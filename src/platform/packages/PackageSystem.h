@@ -21,6 +21,8 @@ struct PackageSystemOptions {
     std::filesystem::path buildinRoot;  // empty: Application::StreamingAssetsPath() / "Packages"
     // Fetches in place of the system's own multi handle (a test's answers); it outlives the system.
     HttpFetcher* fetcher = nullptr;
+    // The certificate authorities the own multi handle trusts; empty: the system's.
+    std::string caFile = {};
 };
 
 class PackageSystem : public FrameService {

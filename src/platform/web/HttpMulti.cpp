@@ -42,16 +42,7 @@ HttpFailure FailureOf(CURLcode code) {
 
 }  // namespace
 
-std::string& HttpMulti::CaFile() {
-    static std::string file;
-    return file;
-}
-
-void HttpMulti::SetCaFile(std::string file) {
-    CaFile() = std::move(file);
-}
-
-HttpMulti::HttpMulti() {
+HttpMulti::HttpMulti(std::string caFile) : _caFile(std::move(caFile)) {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     CURLM* multi = curl_multi_init();
@@ -132,7 +123,7 @@ HttpMulti::TransferId HttpMulti::Start(HttpRequest request) {
     curl_easy_setopt(easy, CURLOPT_PIPEWAIT, t->request.waitForMultiplex ? 1L : 0L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!CaFile().empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, CaFile().c_str());
+    if (!_caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, _caFile.c_str());
     curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpMulti::WriteCallback);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, t.get());

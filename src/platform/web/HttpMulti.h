@@ -15,7 +15,9 @@ namespace platform {
 
 class HttpMulti : public HttpFetcher {
   public:
-    HttpMulti();
+    // `caFile`: the certificate authorities its transfers trust, in place of the system's (a deployment
+    // behind its own CA, or a test's); empty: the system's.
+    explicit HttpMulti(std::string caFile = {});
     ~HttpMulti() override;
     HttpMulti(const HttpMulti&) = delete;
     HttpMulti& operator=(const HttpMulti&) = delete;
@@ -28,16 +30,12 @@ class HttpMulti : public HttpFetcher {
     void RemovePollWatch(WatchId id) override;
     size_t ActiveCount() const { return _transfers.size(); }
 
-    // The certificate authorities every later transfer trusts, in place of the system's (a deployment
-    // behind its own CA, or a test's); empty restores the system's.
-    static void SetCaFile(std::string file);
-
   private:
     struct Transfer;
     static size_t WriteCallback(char* data, size_t size, size_t count, void* user);
-    static std::string& CaFile();
     void Drive();
 
+    std::string _caFile;
     void* _multi = nullptr;
     std::map<TransferId, std::unique_ptr<Transfer>> _transfers;
     WatchId _nextWatch = 1;

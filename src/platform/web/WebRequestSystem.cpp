@@ -4,7 +4,8 @@
 
 namespace platform {
 
-WebRequestSystem::WebRequestSystem() : _http(std::make_shared<HttpMulti>()) {}
+WebRequestSystem::WebRequestSystem(std::string caFile)
+    : _http(std::make_shared<HttpMulti>(std::move(caFile))) {}
 
 WebRequestSystem::~WebRequestSystem() = default;
 

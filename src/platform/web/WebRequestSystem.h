@@ -3,6 +3,7 @@
 // system's, so neither one's transfers wait behind the other's connections. Owned beside the runtime, which
 // polls it (Runtime::AddService); a request is sent through it with `request.Send(system)`.
 #include <memory>
+#include <string>
 
 #include "platform/runtime/FrameService.h"
 
@@ -12,7 +13,8 @@ class HttpMulti;
 
 class WebRequestSystem : public FrameService {
   public:
-    WebRequestSystem();
+    // `caFile`: the certificate authorities its requests trust in place of the system's; empty: the system's.
+    explicit WebRequestSystem(std::string caFile = {});
     // Drops every request still in flight; none of them completes.
     ~WebRequestSystem();
 

@@ -87,7 +87,6 @@ class HttpMultiTlsTest : public ::testing::Test {
         ASSERT_TRUE(test::LoopbackAccepts(_port));
     }
     void TearDown() override {
-        HttpMulti::SetCaFile({});
         if (_pid > 0) {
             ::kill(_pid, SIGTERM);
             ::waitpid(_pid, nullptr, 0);
@@ -116,8 +115,7 @@ TEST_F(HttpMultiTlsTest, TheCertificateIsVerifiedAndHttp2IsUsed) {
         int httpMajor;
     };
     for (const Case& c : {Case{false, false, 0}, Case{true, true, 2}}) {
-        HttpMulti::SetCaFile(c.trusted ? (_dir / "cert.pem").string() : std::string());
-        HttpMulti http;
+        HttpMulti http(c.trusted ? (_dir / "cert.pem").string() : std::string());
         std::vector<HttpResult> results;
         size_t bytes = 0;
         for (const auto& f : _files) {
@@ -144,8 +142,7 @@ TEST_F(HttpMultiTlsTest, TheCertificateIsVerifiedAndHttp2IsUsed) {
 }
 
 TEST_F(HttpMultiTlsTest, ThePackageDownloaderFetchesOverTls) {
-    HttpMulti::SetCaFile((_dir / "cert.pem").string());
-    PackageSystem packages({_dir / "cache", _dir / "builtin"});
+    PackageSystem packages({_dir / "cache", _dir / "builtin", nullptr, (_dir / "cert.pem").string()});
     Runtime rt;
     rt.AddService(packages);
     ResourceDownloader downloader(_files, _dir / "cache" / "files", std::make_shared<FolderRemote>(Url()), 10,
