@@ -160,7 +160,7 @@ TEST(SSLabels, ResultJsonKeepsTheKeysInOrderAndEveryValueAsText) {
 }
 
 // The board spans the canvas from its left edge; the line points are checked against values worked out by
-// hand for the 750 x 750 board at y 397 to 1147 with 64 x 64 toggles.
+// hand for the 750 x 750 board at y 397 to 1147 with 52 x 52 toggles.
 TEST_F(SSGameManagerTest, TheLinesCrossTheRealBoardAtTheHandComputedPoints) {
     Load();
     Rect board = Board();
@@ -173,11 +173,11 @@ TEST_F(SSGameManagerTest, TheLinesCrossTheRealBoardAtTheHandComputedPoints) {
         Vector2 first, last;  // toggle 0 and toggle 12
         Vector2 step;         // from one toggle to the next
     };
-    const float s = 686.0f / 12;  // (750 - 64) / 12
+    const float s = 698.0f / 12;  // (750 - 52) / 12
     for (Case c :
-         {Case{1, {150, 429}, {600, 1115}, {37.5f, s}}, Case{7, {600, 1115}, {150, 429}, {-37.5f, -s}},
-          Case{3, {32, 772}, {718, 772}, {s, 0}}, Case{9, {718, 772}, {32, 772}, {-s, 0}},
-          Case{6, {375, 1115}, {375, 429}, {0, -s}}, Case{12, {375, 429}, {375, 1115}, {0, s}}}) {
+         {Case{1, {150, 423}, {600, 1121}, {37.5f, s}}, Case{7, {600, 1121}, {150, 423}, {-37.5f, -s}},
+          Case{3, {26, 772}, {724, 772}, {s, 0}}, Case{9, {724, 772}, {26, 772}, {-s, 0}},
+          Case{6, {375, 1121}, {375, 423}, {0, -s}}, Case{12, {375, 423}, {375, 1121}, {0, s}}}) {
         SCOPED_TRACE("hour " + std::to_string(c.hour));
         SSData::EyeLeftTime = c.hour;
         gm->OpenPanelLevelGame(0);
@@ -192,13 +192,13 @@ TEST_F(SSGameManagerTest, TheLinesCrossTheRealBoardAtTheHandComputedPoints) {
     // The builders themselves, in float arithmetic, for the shallow and steep diagonals.
     auto line = gm->Pos_8_2_Pos(false);
     ASSERT_EQ(line.size(), 13u);
-    EXPECT_FLOAT_EQ(line[0].x, 32);
+    EXPECT_FLOAT_EQ(line[0].x, 26);
     EXPECT_FLOAT_EQ(line[0].y, 547);  // 750 / 5 + 397
     EXPECT_FLOAT_EQ(line[12].y, 997);
     line = gm->Pos_11_5_Pos(true);
     EXPECT_FLOAT_EQ(line[0].x, 600);
-    EXPECT_FLOAT_EQ(line[0].y, 429);
-    EXPECT_FLOAT_EQ(line[12].y, 1115);
+    EXPECT_FLOAT_EQ(line[0].y, 423);
+    EXPECT_FLOAT_EQ(line[12].y, 1121);
     EXPECT_TRUE(gm->TimeOrNum(0).empty());
     EXPECT_TRUE(gm->TimeOrNum(13).empty());
 }
