@@ -42,6 +42,8 @@ void QH_HistoryPanel::Refresh() {
                 return;
             }
             row = platform::Instantiate(RowTemplate.Get(), Content.Get());
+            // Named by number, so that a row can be found by its path.
+            row->SetName("Row" + std::to_string(i + 1));
             row->SetActive(true);
         }
         const QH_Data& d = datas[i];

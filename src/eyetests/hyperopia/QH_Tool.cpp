@@ -109,6 +109,8 @@ int32_t QH_Tool::GeTLoadNumber(const QH_Data& data) {
 float QH_Tool::GetEyeSizeTexture(const QH_Data& data) {
     const float distance = GetDistanceDate(data.DistanceDropdown);
     const float acuity = GetEyeDate(data);
+    // A label outside the table has no size; a zero side is shown as nothing instead of an infinite one.
+    if (acuity <= 0) return 0;
     // 1/A minutes of arc in radians; five times its tangent at the distance is the optotype's height in
     // centimetres, and 4.363335 cm (the 0.1 optotype at 3 m) is drawn 750 units tall. Every step in
     // 32-bit floats, in the order written.

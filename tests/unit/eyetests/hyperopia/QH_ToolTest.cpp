@@ -107,6 +107,7 @@ TEST_F(QH_ToolTest, NamedSizesAndOtherTexts) {
     // The labels are exact: ASCII parentheses are another text.
     EXPECT_EQ(QH_Tool::GetEyeDate(Record("1.0(5.0)")), 0.0f);
     EXPECT_EQ(QH_Tool::GeTLoadNumber(Record("1.0(5.0)")), 0);
+    EXPECT_EQ(QH_Tool::GetEyeSizeTexture(Record("1.0(5.0)")), 0.0f);
     EXPECT_EQ(QH_Tool::AcuityLabels().size(), 13u);
     EXPECT_EQ(QH_Tool::AcuityLabels().front(), "0.1（4.0）");
     EXPECT_EQ(QH_Tool::AcuityLabels().back(), "1.5（5.2）");
@@ -259,6 +260,7 @@ TEST_F(QH_ToolTest, HistoryPanelFillsRowsOfTenLabelsOrShowsTheNoDataPicture) {
     auto cells = [&](size_t r) {
         std::vector<std::string> out;
         GameObject* line = content->GetChild(r);
+        EXPECT_EQ(line->name(), "Row" + std::to_string(r + 1));
         EXPECT_TRUE(line->activeSelf());
         for (size_t c = 0; c < line->childCount(); ++c)
             out.push_back(line->GetChild(c)->GetComponent<Text>()->text);
