@@ -22,12 +22,13 @@ shuffled_seed() {
     if ! ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         build/debug/tests/tervane_tests --gtest_shuffle --gtest_random_seed="$seed" >"$log" 2>&1; then
         echo "unit tests failed in one process with --gtest_shuffle --gtest_random_seed=$seed ($log):"
-        grep -E '^\[  FAILED  \] [^ ]+$' "$log" | sort -u || tail -n 20 "$log"
+        grep -oE '^\[  FAILED  \] [[:alnum:]_/.]+' "$log" | sort -u
+        tail -n 5 "$log"
         return 1
     fi
     if grep -q '^\[  SKIPPED \]' "$log"; then
         echo "unit tests skipped in one process with --gtest_shuffle --gtest_random_seed=$seed ($log):"
-        grep -E '^\[  SKIPPED \] [^ ]+$' "$log" | sort -u
+        grep -oE '^\[  SKIPPED \] [[:alnum:]_/.]+' "$log" | sort -u
         return 1
     fi
 }
