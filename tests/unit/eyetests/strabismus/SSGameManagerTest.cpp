@@ -404,4 +404,30 @@ TEST_F(SSGameManagerTest, ClipsAreFoundByTheirNamesAndAWrongEyeIsLoggedWhilePane
     EXPECT_EQ(errors, 2);
 }
 
+// What the scene might lack never stops a run: without the get-ready clip both runs start at once (and say
+// so), and fewer toggles than steps are lit as far as they go.
+TEST_F(SSGameManagerTest, AMissingReadyClipOrTooFewTogglesStillEndTheRuns) {
+    Load();
+    std::erase_if(gm->SoundClips,
+                  [](auto& clip) { return SSGameManager::ClipName(*clip) == "SS_请做好准备"; });
+    gm->EveryDirectionTime = 0.5f;
+    Log::TakeRecent();
+    Press("Canvas/PanelDirectionMain/ButtonLeftEye");
+    Press("Canvas/PanelDirectionGame/PanelEyeDirection/ButtonStart");
+    EXPECT_NEAR(StepsUntilShown(kDirectionTest, 60 * 60), 13 * 0.5 * 60, 2);
+    int errors = 0;
+    for (auto& line : Log::TakeRecent())
+        errors += line.level == LogLevel::Error && line.text == "斜视自测缺少提示音：SS_请做好准备";
+    EXPECT_EQ(errors, 1);
+    Pick(std::string(kDirectionTest) + "/Hours/Hour8");
+    Press(std::string(kDirectionTest) + "/BtnDirectionTestOver");
+
+    gm->LevelToggles.resize(5);
+    gm->EveryLevelTime = 0.5f;
+    Press("Canvas/PanelLevelGame/EyelLevel/ButtonStart");
+    EXPECT_NEAR(StepsUntilShown(kLevelTest, 60 * 60), 14 * 0.5 * 60, 2);
+    for (auto& toggle : gm->LevelToggles)
+        EXPECT_TRUE(toggle->isOn);
+}
+
 }  // namespace
