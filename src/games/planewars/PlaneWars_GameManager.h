@@ -6,13 +6,13 @@
 #include <memory>
 #include <vector>
 
-#include "games/TrainingSceneShell.h"
 #include "games/planewars/PlaneWars_BullettType.h"
 #include "platform/assets/TextAsset.h"
 #include "platform/base/Rect.h"
 #include "platform/object/Component.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/ui/Text.h"
+#include "training/TrainingSceneShell.h"
 
 class PlaneWars_Player;
 

@@ -1,4 +1,4 @@
-#include "games/TrainingSceneShell.h"
+#include "training/TrainingSceneShell.h"
 
 #include "core/Navigation.h"
 #include "core/ResourceStatic.h"

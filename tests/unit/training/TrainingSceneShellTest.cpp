@@ -1,6 +1,6 @@
 // The training-scene shell on its own: stored settings, the start flag, the two sound mappings on the one
 // global volume, and leaving to the home page.
-#include "games/TrainingSceneShell.h"
+#include "training/TrainingSceneShell.h"
 
 #include <gtest/gtest.h>
 
