@@ -4,18 +4,13 @@
 #include <filesystem>
 #include <initializer_list>
 
-#include "core/Navigation.h"
-#include "core/ResourceStatic.h"
 #include "eyetests/strabismus/SSData.h"
-#include "packages/AssetPackageMgr.h"
 #include "platform/audio/AudioEngine.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/base/Log.h"
 #include "platform/object/GameObject.h"
 #include "platform/reflect/JsonUtility.h"
-#include "platform/runtime/Runtime.h"
 #include "platform/ui/RectTransform.h"
-#include "scenes/MainDataManager.h"
 
 using platform::GameObject;
 using platform::Log;
@@ -352,23 +347,18 @@ void SSGameManager::BtnLevelResult() {
     LoadScene();
 }
 
+const TrainingSceneShell& SSGameManager::Shell() {
+    static const TrainingSceneShell shell({.scene = kSceneName});
+    return shell;
+}
+
 void SSGameManager::LoadScene() {
     SSData::Clear();
-    platform::Runtime* runtime = platform::Runtime::TryGet();
-    if (!runtime) {
-        Log::Error(std::string("cannot reload ") + kSceneName + ": no frame loop is running");
-        return;
-    }
-    std::string path = MainDataManager::GetInstance().GetScenePath(kSceneName);
-    // NOTE: no owner: the flow outlives the scene it replaces.
-    runtime->scheduler().Start(
-        AssetPackageMgr::LoadSceneAsync(std::move(path), false, std::string(kSceneName)), nullptr,
-        std::string("SSGameManager.LoadScene"));
+    Shell().Reload();
 }
 
 void SSGameManager::BackNative() {
-    Log::Warning("本次训练结束");
-    Navigation::Navigate(ResourceStatic::SceneName::HomePage);
+    Shell().Leave();
 }
 
 // ---- Sound -----------------------------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
+#include "training/TrainingSceneShell.h"
 
 namespace platform {
 class AudioSource;
@@ -114,6 +115,9 @@ class SSGameManager : public platform::Component {
     std::vector<platform::Vector2> Pos_10_4_Pos(bool IsNoFrom) const;
     std::vector<platform::Vector2> Pos_11_5_Pos(bool IsNoFrom) const;
     std::vector<platform::Vector2> Pos_12_6_Pos(bool IsNoFrom) const;
+
+    // The shell shared with the games: leaving to the home page and reloading this scene directly.
+    static const TrainingSceneShell& Shell();
 
     // The label tables: the direction of an eye's hour (eye 0 left, 1 right), and the degree of a number
     // for a direction label.
