@@ -1,6 +1,7 @@
 // A package's manifest and its version file, as they arrive from the content server or the cache.
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,11 @@ void CheckNameRules(std::string_view text) {
         FUZZ_CHECK(text.find('\\') == std::string_view::npos && text.find('\0') == std::string_view::npos);
         FUZZ_CHECK(text.find("..") == std::string_view::npos && text.find("//") == std::string_view::npos);
         FUZZ_CHECK(text.back() != '/' && Utf8::Valid(text));
+        for (unsigned char c : text)
+            FUZZ_CHECK(c >= 0x20 && c != 0x7f);
+        // Joined to a folder, it names something inside that folder, not the folder itself.
+        const std::string joined = (std::filesystem::path("/folder") / std::string(text)).lexically_normal();
+        FUZZ_CHECK(joined.starts_with("/folder/") && joined.size() > 8);
     }
 }
 
