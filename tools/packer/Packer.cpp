@@ -230,8 +230,9 @@ bool Packer::Run(std::ostream& log, std::string* error) {
             _options.builtinPackages.end())
             continue;
         for (auto& archive : packed->archives) {
-            if (!WriteIfDifferent(_options.builtin / "Packages" / name / archive.listed.name, archive.stored,
-                                  error))
+            if (!WriteIfDifferent(
+                    _options.builtin / PublishLayout::kPackagesFolder / name / archive.listed.name,
+                    archive.stored, error))
                 return false;
             builtinFiles.push_back({{"PackageName", name},
                                     {"FileName", archive.listed.name},

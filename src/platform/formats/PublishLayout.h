@@ -14,6 +14,9 @@ class PublishLayout {
     static constexpr std::string_view kProjectFolder = "Tervane";
     static constexpr std::string_view kPlatformFolder = "Android";
     static constexpr std::string_view kArchiveSuffix = ".bundle";
+    // The folder of the app's built-in and of its persistent data that holds one folder per package: the
+    // archives that ship inside the app, and the download cache.
+    static constexpr std::string_view kPackagesFolder = "Packages";
 
     // "1.2.3" gives "123".
     static std::string VersionFolder(std::string_view appVersion);

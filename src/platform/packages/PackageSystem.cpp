@@ -3,6 +3,7 @@
 #include "platform/app/Application.h"
 #include "platform/base/Log.h"
 #include "platform/formats/PackageNames.h"
+#include "platform/formats/PublishLayout.h"
 #include "platform/packages/ResourcePackage.h"
 
 namespace platform {
@@ -11,8 +12,10 @@ PackageSystem::PackageSystem(PackageSystemOptions options)
     : _options(std::move(options)),
       _http(_options.caFile),
       _fetcher(_options.fetcher ? _options.fetcher : &_http) {
-    if (_options.cacheRoot.empty()) _options.cacheRoot = Application::PersistentDataPath() / "Packages";
-    if (_options.buildinRoot.empty()) _options.buildinRoot = Application::StreamingAssetsPath() / "Packages";
+    if (_options.cacheRoot.empty())
+        _options.cacheRoot = Application::PersistentDataPath() / PublishLayout::kPackagesFolder;
+    if (_options.buildinRoot.empty())
+        _options.buildinRoot = Application::StreamingAssetsPath() / PublishLayout::kPackagesFolder;
 }
 
 PackageSystem::~PackageSystem() {

@@ -8,9 +8,11 @@
 #include <sstream>
 
 #include "Packer.h"
+#include "packages/BuildinFileManifest.h"
 #include "packages/BundleStream.h"
 #include "packages/FileStreamDecryption.h"
 #include "platform/assets/AssetBundle.h"
+#include "platform/assets/Resources.h"
 #include "platform/formats/ManifestRecord.h"
 #include "platform/formats/PublishLayout.h"
 #include "platform/formats/VersionFile.h"
@@ -48,10 +50,17 @@ TEST(PublishRoundTrip, TheAppReadsWhatThePackerPublishes) {
     for (const auto& [package, files] : content)
         for (const auto& [entry, bytes] : files)
             Write(dir / "content" / package / entry, bytes);
-    Packer::Options options{dir / "content", dir / "publish", dir / "data", "1.2.3", BundleStream::KEY, {}};
+    Packer::Options options{dir / "content", dir / "publish",   dir / "data",
+                            "1.2.3",         BundleStream::KEY, {"PlaneWars"}};
     std::ostringstream log;
     std::string error;
     ASSERT_TRUE(Packer(options).Run(log, &error)) << error;
+    // The list of built-in archives, read as the app reads its config assets.
+    Resources resources(dir / "data" / "Resources");
+    auto builtin = std::dynamic_pointer_cast<BuildinFileManifest>(
+        resources.LoadAsset("Configs/BuildinFileManifest", typeid(BuildinFileManifest)));
+    ASSERT_TRUE(builtin);
+    ASSERT_EQ(builtin->BuildinFiles.size(), 1u);
 
     for (const auto& [package, files] : content) {
         SCOPED_TRACE(package);
