@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <ostream>
@@ -94,8 +95,13 @@ TEST_P(QH_SizeTest, MatchesTheTableAtEveryDistance) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AcuityTable, QH_SizeTest, ::testing::ValuesIn(kSizes),
-                         [](const auto& info) { return "Level" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(AcuityTable, QH_SizeTest, ::testing::ValuesIn(kSizes), [](const auto& info) {
+    // "0.12（4.1）" is case Acuity0_12.
+    std::string name = info.param.label;
+    name = "Acuity" + name.substr(0, name.find("（"));
+    std::replace(name.begin(), name.end(), '.', '_');
+    return name;
+});
 
 TEST_F(QH_ToolTest, NamedSizesAndOtherTexts) {
     EXPECT_NEAR(QH_Tool::GetEyeSizeTexture(Record("1.0（5.0）", "一米（小）")), 25.0f, 1e-3);
