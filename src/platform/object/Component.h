@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/base/Json.h"
+#include "platform/base/JsonFwd.h"
 #include "platform/base/Object.h"
 #include "platform/base/Ref.h"
 #include "platform/time/Scheduler.h"

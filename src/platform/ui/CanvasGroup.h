@@ -1,5 +1,6 @@
 #pragma once
 // Opacity for an object and its children, and whether they take pointer hits.
+#include "platform/base/Json.h"
 #include "platform/object/Component.h"
 
 namespace platform {

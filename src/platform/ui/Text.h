@@ -2,6 +2,7 @@
 // A text label. Rich-text colour tags ("<color=orange>...</color>") are part of the text.
 #include <string>
 
+#include "platform/base/Json.h"
 #include "platform/base/Vector.h"
 #include "platform/object/Component.h"
 
