@@ -157,6 +157,7 @@ TEST_F(StrabismusFlowTest, LeftEyeHourThreeNumberFiveIsLoggedAndClearedOnConfirm
     EXPECT_EQ(Text("Canvas/PanelLevelTest/ButLevelLRightEye/Label"), "暂无数据");
     ASSERT_EQ(Pick("Canvas/PanelLevelTest/Numbers/Number5")["ok"], true);
     EXPECT_EQ(Text("Canvas/PanelLevelTest/TextLevelLeftEye"), "方向3；程度5；");
+    Shot("strabismus-number-answer");
 
     ASSERT_EQ(Click("Canvas/PanelLevelTest/BtnLevelTest")["ok"], true);
     EXPECT_TRUE(Shown("PanelLevelResult"));
