@@ -82,6 +82,9 @@ void PlaneWars_Enemy::OnTriggerEnter2D(platform::GameObject* other) {
     // lets them pass, so nothing is shot down unseen.
     PlaneWars_GameManager* manager = gameManager.Get();
     if (manager && transform()->position().y >= manager->PointRect.y) return;
+    // The score is final once the game is over: the bullets still in flight pass the frozen enemies, so the
+    // running score can never climb past what the end panel shows and the best score keeps.
+    if (manager && !manager->IsStartGame) return;
     --_bloom;
     if (_bloom <= 0) {
         if (manager) {

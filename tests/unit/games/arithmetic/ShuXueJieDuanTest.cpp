@@ -87,8 +87,12 @@ TEST_F(ShuXueJieDuanTest, StageThreeMixesTheFourOperationsWithEvenDivisions) {
         Parsed p = Parse(q, fullWidth ? "？" : "?");
         for (int n : {p.a, p.b, p.c})
             EXPECT_TRUE(n >= 0 && n <= 99) << q.name;
-        if (p.op == "+") EXPECT_EQ(p.a + p.b, p.c) << q.name;
-        if (p.op == "-") EXPECT_EQ(p.a - p.b, p.c) << q.name;
+        if (p.op == "+") {
+            EXPECT_EQ(p.a + p.b, p.c) << q.name;
+        }
+        if (p.op == "-") {
+            EXPECT_EQ(p.a - p.b, p.c) << q.name;
+        }
         if (p.op == "×") {
             EXPECT_LE(p.a, 9) << q.name;
             EXPECT_LE(p.b, 11) << q.name;

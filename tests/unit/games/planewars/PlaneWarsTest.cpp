@@ -364,6 +364,24 @@ TEST_F(PlaneWarsTest, BulletsFlyOnAfterGameOverAndLeaveTheField) {
     EXPECT_FALSE(bullet->activeSelf());
 }
 
+TEST_F(PlaneWarsTest, TheScoreIsFinalAtGameOver) {
+    Load();
+    gm->StartGame(0);
+    gm->CreatEnemy1();
+    rt.Step(kFrame);
+    auto* enemy = gm->Enemy1List[0]->GetComponent<PlaneWars_Enemy>();
+    enemy->transform()->SetPosition({0, 0, 0});
+    GameObject* bullet = PlayerBullet();
+    gm->AddScore(3);
+    gm->GameOver();
+    enemy->OnTriggerEnter2D(bullet);
+    EXPECT_EQ(gm->Score, 3);
+    EXPECT_EQ(Text("Canvas/Panel_Game/TextScore"), "3");
+    EXPECT_EQ(Text("Canvas/Panel_End/TextOverScore"), "本场得分：3");
+    EXPECT_TRUE(enemy->gameObject()->activeSelf());
+    EXPECT_TRUE(bullet->activeSelf()) << "the bullet flies on past the frozen enemy";
+}
+
 // The start flag across a reload with false and a trip home and back: the game starts at once with the
 // stored difficulty each time, until a reload with true.
 TEST_F(PlaneWarsTest, AReloadWithFalseSkipsTheStartPanelAlsoAfterATripHome) {
