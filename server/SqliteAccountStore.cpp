@@ -1,7 +1,9 @@
 #include "SqliteAccountStore.h"
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "SqliteStatement.h"
 
@@ -69,7 +71,19 @@ SqliteAccountStore::SqliteAccountStore(const std::filesystem::path& file) {
     try {
         // A second server on the same file waits for the other's write instead of failing at once.
         sqlite3_busy_timeout(_db, 5000);
-        Exec("PRAGMA journal_mode = WAL");
+        // Switching a new file to WAL needs the file to itself, and SQLite answers "locked" at once, without
+        // the busy handler, while another server is doing the same: try again for as long as a busy write
+        // may take.
+        for (int tries = 0;; ++tries) {
+            try {
+                Exec("PRAGMA journal_mode = WAL");
+                break;
+            } catch (const std::runtime_error&) {
+                int code = sqlite3_errcode(_db);
+                if ((code != SQLITE_BUSY && code != SQLITE_LOCKED) || tries >= 500) throw;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
         Exec("PRAGMA synchronous = NORMAL");
         Exec("PRAGMA foreign_keys = ON");
         Migrate();
@@ -91,7 +105,7 @@ void SqliteAccountStore::Exec(const char* sql) {
     char* error = nullptr;
     if (sqlite3_exec(_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
         std::string message = "sqlite: ";
-        message.append(error ? error : sqlite3_errmsg(_db));
+        message.append(error ? error : sqlite3_errmsg(_db)).append(" (").append(sql).append(")");
         sqlite3_free(error);
         throw std::runtime_error(message);
     }

@@ -76,7 +76,8 @@ TEST_F(SqliteAccountStoreTest, ServersStartingTogetherOnANewFileShareOneSchema) 
             try {
                 SqliteAccountStore store(_file);
                 store.FindUser("13800138000");
-            } catch (const std::exception&) {
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << e.what();
                 ++failures;
             }
         });
