@@ -194,8 +194,10 @@ void Scheduler::Tick() {
                 break;
         }
         if (w.kind == Wait::Kind::Until) {
+            // The question is not asked for an owner that is gone (it may reach into it); the wait is
+            // taken up instead, so that Resume drops its root.
             Root* r = FindRoot(w.root);
-            if (r && !OwnerGone(*r)) ready = w.predicate();
+            ready = !r || OwnerGone(*r) || w.predicate();
         }
         (ready ? due : _waits).push_back(std::move(w));
     }

@@ -213,3 +213,66 @@ TEST_F(CoroutineTest, ScaledTimersStandStillWhilePausedRealTimersDoNot) {
 }
 
 }  // namespace
+
+namespace {
+
+// A coroutine that stops itself, or destroys its own owner, does so while its frame is on the stack: the
+// frame goes only once it suspends, and it never resumes.
+TEST_F(CoroutineTest, ACoroutineThatStopsItselfEndsAtItsNextWait) {
+    std::vector<std::string> log;
+    auto stopSelf = [&]() -> Coroutine {
+        log.push_back("before");
+        host->StopAllCoroutines();
+        log.push_back("after the stop");
+        co_await NextFrame{};
+        log.push_back("resumed");
+    };
+    host->StartCoroutine(stopSelf());
+    EXPECT_EQ(rt.scheduler().RunningCount(), 0u);
+    Frames(3);
+    EXPECT_EQ(log, (std::vector<std::string>{"before", "after the stop"}));
+
+    log.clear();
+    auto destroyOwner = [&]() -> Coroutine {
+        co_await NextFrame{};
+        log.push_back("destroying");
+        DestroyImmediate(host->gameObject());
+        co_await NextFrame{};
+        log.push_back("resumed");
+    };
+    Ref<GameObject> object(host->gameObject());
+    host->StartCoroutine(destroyOwner());
+    Frames(3);
+    EXPECT_FALSE(object);
+    EXPECT_EQ(log, (std::vector<std::string>{"destroying"}));
+    EXPECT_EQ(rt.scheduler().RunningCount(), 0u);
+}
+
+// The scheduler takes any object as owner. A component stops its coroutines and timers as it goes; an
+// owner that is no component does not, and its waits, wait-until questions and timers are dropped at the
+// next tick instead.
+TEST_F(CoroutineTest, WaitsAndTimersOfAnOwnerThatIsGoneAreDroppedUnasked) {
+    GameObject* owner = GameObject::Create("owner");
+    int resumed = 0, asked = 0, fired = 0;
+    auto next = [&]() -> Coroutine {
+        co_await NextFrame{};
+        ++resumed;
+    };
+    auto until = [&]() -> Coroutine {
+        co_await WaitUntil{[&] { return ++asked > 1; }};
+        ++resumed;
+    };
+    rt.scheduler().Start(next(), owner, "next");
+    rt.scheduler().Start(until(), owner, "until");
+    rt.scheduler().AddTimer(owner, "once", 0, -1, TimeKind::Scaled, [&] { ++fired; });
+    rt.scheduler().AddTimer(owner, "repeat", 0, 0, TimeKind::Real, [&] { ++fired; });
+    ASSERT_EQ(asked, 1) << "asked once as the wait begins";
+    DestroyImmediate(owner);
+    Frames(3);
+    EXPECT_EQ(resumed, 0);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(fired, 0);
+    EXPECT_EQ(rt.scheduler().RunningCount(), 0u);
+}
+
+}  // namespace
