@@ -15,6 +15,7 @@ class Recorder : public Component {
     std::string label = "r";
     std::function<void(Recorder&)> onUpdate;
     std::function<void(Recorder&)> onAwake;
+    std::function<void(Recorder&)> onDisable;
 
   protected:
     void Awake() override {
@@ -27,7 +28,10 @@ class Recorder : public Component {
         g_calls.push_back(label + ".Update");
         if (onUpdate) onUpdate(*this);
     }
-    void OnDisable() override { g_calls.push_back(label + ".OnDisable"); }
+    void OnDisable() override {
+        g_calls.push_back(label + ".OnDisable");
+        if (onDisable) onDisable(*this);
+    }
     void OnDestroy() override { g_calls.push_back(label + ".OnDestroy"); }
 };
 
@@ -172,6 +176,36 @@ TEST_F(LifecycleTest, TreeLookupPathsAndSiblingOrder) {
     EXPECT_EQ(c->transform()->position(), (Vector3{12, 2, 0}));
     c->SetParent(a, true);  // keeps its world position
     EXPECT_EQ(c->transform()->position(), (Vector3{12, 2, 0}));
+}
+
+TEST_F(LifecycleTest, AComponentIsDestroyedAloneAndItsObjectStays) {
+    auto* go = GameObject::Create("a");
+    auto* kept = Make("kept", go);
+    auto* gone = Make("gone", go);
+    Frame();
+    Ref<Recorder> ref(gone);
+    g_calls.clear();
+    Destroy(gone);
+    EXPECT_TRUE(ref) << "queued for the frame's destroy step";
+    Frame();
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(g_calls, (Calls{"kept.Update", "gone.Update", "gone.OnDisable", "gone.OnDestroy"}));
+    EXPECT_EQ(go->GetComponent<Recorder>(), kept);
+    g_calls.clear();
+    Frame();
+    EXPECT_EQ(g_calls, (Calls{"kept.Update"}));
+}
+
+TEST_F(LifecycleTest, AComponentThatDestroysItsObjectWhileItIsDestroyedEndsOnce) {
+    auto* go = GameObject::Create("a");
+    auto* r = Make("r", go);
+    Make("other", go);
+    Ref<GameObject> object(go);
+    r->onDisable = [](Recorder& self) { DestroyImmediate(self.gameObject()); };
+    g_calls.clear();
+    DestroyImmediate(r);
+    EXPECT_FALSE(object);
+    EXPECT_EQ(g_calls, (Calls{"r.OnDisable", "other.OnDisable", "r.OnDestroy", "other.OnDestroy"}));
 }
 
 }  // namespace

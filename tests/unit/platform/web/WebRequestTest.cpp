@@ -115,6 +115,13 @@ TEST_F(WebRequestTest, DownloadsDecodeAsTheirKind) {
     for (WebRequest* r : {&texture, &audio, &bundle, &notAudio})
         Run(*r);
     AudioEngine::Close();
+    // The mixer's decoders live only while it is open.
+    WebRequest noMixer = WebRequest::Get(server.Url("/s.mp3"));
+    noMixer.SetDownload(Kind::AudioClip);
+    Run(noMixer);
+    EXPECT_EQ(noMixer.result(), Result::DataProcessingError);
+    EXPECT_EQ(noMixer.audioClip(), nullptr);
+    EXPECT_NE(noMixer.error().find("mixer"), std::string::npos) << noMixer.error();
 
     ASSERT_EQ(texture.result(), Result::Success) << texture.error();
     ASSERT_NE(texture.texture(), nullptr);
