@@ -1,29 +1,23 @@
 // A login answer on its road to the session: the request layer's envelope check, which parses the body
 // once and hands the parsed value to the session store, as the login page wires it; the session store
 // reads it into its records, sets the logged-in state and stores the session record.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
 #include "FuzzCheck.h"
+#include "KeyFolder.h"
 #include "account/LoginDataManager.h"
 #include "core/GameConst.h"
 #include "core/GameStatic.h"
 #include "core/tools/CommonTools.h"
 #include "net/HTTPWebRequest.h"
-#include "platform/app/SecureStore.h"
 #include "platform/prefs/PlayerPrefs.h"
 
 using namespace platform;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    static const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("tervane-fuzz-login-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    SecureStore::SetKeyFile(dir / "session.key");
+    static KeyFolder keys("login");
     return 0;
 }
 

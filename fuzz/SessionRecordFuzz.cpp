@@ -3,15 +3,13 @@
 //
 // The first byte chooses how the rest is stored: as it is (a plain or a broken stored value), or sealed
 // with the store's key (the JSON of a record, as a current version writes it).
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "FuzzCheck.h"
+#include "KeyFolder.h"
 #include "account/LoginDataManager.h"
 #include "core/GameConst.h"
 #include "core/GameStatic.h"
@@ -21,10 +19,7 @@
 using namespace platform;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    static const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("tervane-fuzz-session-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    SecureStore::SetKeyFile(dir / "session.key");
+    static KeyFolder keys("session");
     return 0;
 }
 
