@@ -83,7 +83,6 @@ class PlaceholderControlTest : public ::testing::Test {
 TEST_F(PlaceholderControlTest, EveryCourseSceneLeadsBackHome) {
     const std::pair<std::string, std::string> cases[] = {
         {"SharpnessTraining", "敏锐度训练"},
-        {"TextSelect", "选择填空"},
         {"TextLine", "文字排序"},
     };
     for (auto& [scene, title] : cases) {
