@@ -16,7 +16,11 @@ namespace {
 constexpr int kRate = 22050;
 constexpr float kPi = 3.14159265358979f;
 
-bool SaveWav(const std::vector<float>& samples, const fs::path& file) {
+// The last 40 ms fall to silence, so that a tail still ringing does not end in a click.
+bool SaveWav(std::vector<float> samples, const fs::path& file) {
+    size_t fade = std::min(samples.size(), static_cast<size_t>(kRate * 0.04f));
+    for (size_t i = 0; i < fade; ++i)
+        samples[samples.size() - 1 - i] *= static_cast<float>(i) / static_cast<float>(fade);
     std::ofstream out(file, std::ios::binary);
     auto u32 = [&out](uint32_t v) {
         for (int i = 0; i < 4; ++i)
