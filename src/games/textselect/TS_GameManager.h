@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "games/TrainingSceneShell.h"
+#include "training/TrainingSceneShell.h"
 #include "games/arithmetic/ShuXueJieDuan.h"
 #include "games/textselect/TL_Item.h"
 #include "platform/assets/TextAsset.h"
