@@ -178,6 +178,27 @@ TEST_F(LifecycleTest, TreeLookupPathsAndSiblingOrder) {
     EXPECT_EQ(c->transform()->position(), (Vector3{12, 2, 0}));
 }
 
+TEST_F(LifecycleTest, RootsKeepASiblingOrderInTheirSceneAsChildrenDo) {
+    auto* a = GameObject::Create("A");
+    auto* b = GameObject::Create("B");
+    auto* c = GameObject::Create("C");
+    ASSERT_NE(a->scene(), nullptr);
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (auto* root : a->scene()->GetRootGameObjects())
+            out.push_back(root->name());
+        return out;
+    };
+    ASSERT_EQ(names(), (Calls{"A", "B", "C"}));
+    c->SetSiblingIndex(0);
+    EXPECT_EQ(names(), (Calls{"C", "A", "B"}));
+    a->SetSiblingIndex(99);
+    EXPECT_EQ(names(), (Calls{"C", "B", "A"}));
+    EXPECT_EQ(c->GetSiblingIndex(), 0u);
+    EXPECT_EQ(b->GetSiblingIndex(), 1u);
+    EXPECT_EQ(a->GetSiblingIndex(), 2u);
+}
+
 TEST_F(LifecycleTest, AComponentIsDestroyedAloneAndItsObjectStays) {
     auto* go = GameObject::Create("a");
     auto* kept = Make("kept", go);
