@@ -1,6 +1,7 @@
 #include "platform/ui/UIEvent.h"
 
 #include "platform/runtime/Runtime.h"
+#include "platform/scene/ComponentRegistry.h"
 
 namespace platform {
 namespace {

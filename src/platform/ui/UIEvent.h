@@ -10,7 +10,6 @@
 #include "platform/base/Log.h"
 #include "platform/object/GameObject.h"
 #include "platform/reflect/Reflect.h"
-#include "platform/scene/ComponentRegistry.h"
 
 namespace platform {
 
