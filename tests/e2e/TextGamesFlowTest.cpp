@@ -110,6 +110,49 @@ class TextGamesFlowTest : public ::testing::Test {
         return out;
     }
 
+    // Text line: the path of the tile in each slot of `grid` and its character, in slot order.
+    struct Slot {
+        std::string tile, text;
+    };
+    std::vector<Slot> SlotsOf(const std::string& grid, int slots) {
+        std::vector<Slot> out;
+        for (int s = 0; s < slots; ++s)
+            for (int t = 0; t < slots; ++t) {
+                std::string tile = grid + "/Slot" + std::to_string(s) + "/Tile" + std::to_string(t);
+                Json answer = Send({{"cmd", "text"}, {"path", tile + "/Label"}});
+                if (answer["ok"] != true) continue;
+                out.push_back({tile, answer["text"]});
+                break;
+            }
+        return out;
+    }
+    // Drags tiles onto one another until they spell `want`; returns the number of drags.
+    int SolveByDrags(const std::string& grid, int slots, const std::string& want) {
+        int drags = 0;
+        for (int i = 0; i < slots; ++i) {
+            std::vector<Slot> now = SlotsOf(grid, slots);
+            if (static_cast<int>(now.size()) != slots) return -1;
+            std::string c = want.substr(static_cast<size_t>(i), 1);
+            if (now[static_cast<size_t>(i)].text == c) continue;
+            for (int j = i + 1; j < slots; ++j)
+                if (now[static_cast<size_t>(j)].text == c) {
+                    Json answer = Send({{"cmd", "drag"},
+                                        {"from", now[static_cast<size_t>(j)].tile},
+                                        {"to", now[static_cast<size_t>(i)].tile}});
+                    EXPECT_EQ(answer["ok"], true) << answer.dump();
+                    // The driver names the tile dropped on where it is after the drop: swapped into the other
+                    // slot.
+                    std::string target = now[static_cast<size_t>(i)].tile;
+                    std::string dropOn = answer.value("dropOn", "");
+                    EXPECT_EQ(dropOn.substr(dropOn.rfind('/')), target.substr(target.rfind('/')));
+                    Send({{"cmd", "tick"}, {"frames", 2}});
+                    ++drags;
+                    break;
+                }
+        }
+        return drags;
+    }
+
     fs::path dir;
     std::unique_ptr<ServerProcess> server;
     std::unique_ptr<AppProcess> app;
@@ -164,6 +207,47 @@ TEST_F(TextGamesFlowTest, TextSelectWrongThenRightShowsTheNextPuzzleAndGoesHome)
     Shot("textselect-arithmetic");
 
     ASSERT_EQ(Click("Canvas/ButtonHome")["ok"], true);
+    EXPECT_TRUE(app->WaitForScene("HomePage", 60));
+}
+
+TEST_F(TextGamesFlowTest, TextLineSolvedByDragsShowsTheNextPuzzleAndGoesHome) {
+    ASSERT_EQ(Click("Canvas/OpenTextLine")["ok"], true);
+    ASSERT_TRUE(app->WaitForScene("TextLine", 60));
+    EXPECT_EQ(Get("TL_GameManager", "StartPanel")["active"], true);
+    Shot("textline-start");
+
+    // English words of four letters: the letters are ASCII, one byte per tile.
+    Choose("TextLineCanvas", 1, 0);
+    ASSERT_EQ(Click("TextLineCanvas/StartPanel/ButtonStart")["ok"], true);
+    EXPECT_EQ(Text("TextLineCanvas/Title"), "英文~四个字母");
+    Send({{"cmd", "tick"}, {"frames", 4}});
+    Shot("textline-english");
+    std::string first = Get("TL_GameManager", "Item")["name"];
+    ASSERT_EQ(first.size(), 4u);
+    EXPECT_GT(SolveByDrags("TextLineCanvas/Grid0", 4, first), 0);
+    EXPECT_EQ(Get("TL_GameManager", "IsChange"), false) << "solved: dragging waits";
+    ASSERT_TRUE(app->TickUntil([&] { return Get("TL_GameManager", "index") == 1; }, 5));
+    EXPECT_EQ(Get("TL_GameManager", "IsChange"), true);
+    EXPECT_NE(Get("TL_GameManager", "Item")["name"], first);
+    EXPECT_EQ(Text("TextLineCanvas/Count").rfind("第2关/总", 0), 0u);
+
+    ASSERT_EQ(Click("TextLineCanvas/ButtonSettings")["ok"], true);
+    ASSERT_TRUE(app->TickUntil([&] { return Get("TL_GameManager", "StartPanel")["active"] == true; }, 20));
+    Choose("TextLineCanvas", 0, 2);
+    ASSERT_EQ(Click("TextLineCanvas/StartPanel/ButtonStart")["ok"], true);
+    Send({{"cmd", "tick"}, {"frames", 4}});
+    Shot("textline-chinese");
+
+    ASSERT_EQ(Click("TextLineCanvas/ButtonSettings")["ok"], true);
+    ASSERT_TRUE(app->TickUntil([&] { return Get("TL_GameManager", "StartPanel")["active"] == true; }, 20));
+    Choose("TextLineCanvas", 2, 1);
+    ASSERT_EQ(Click("TextLineCanvas/StartPanel/ButtonStart")["ok"], true);
+    EXPECT_EQ(Text("TextLineCanvas/Count"), "第1关/无限关");
+    EXPECT_EQ(Text("TextLineCanvas/Provenance").rfind("计算提示：", 0), 0u);
+    Send({{"cmd", "tick"}, {"frames", 4}});
+    Shot("textline-arithmetic");
+
+    ASSERT_EQ(Click("TextLineCanvas/ButtonHome")["ok"], true);
     EXPECT_TRUE(app->WaitForScene("HomePage", 60));
 }
 

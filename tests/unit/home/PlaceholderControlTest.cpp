@@ -83,7 +83,6 @@ class PlaceholderControlTest : public ::testing::Test {
 TEST_F(PlaceholderControlTest, EveryCourseSceneLeadsBackHome) {
     const std::pair<std::string, std::string> cases[] = {
         {"SharpnessTraining", "敏锐度训练"},
-        {"TextLine", "文字排序"},
     };
     for (auto& [scene, title] : cases) {
         SCOPED_TRACE(scene);
