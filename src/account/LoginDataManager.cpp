@@ -4,6 +4,7 @@
 #include "core/GameStatic.h"
 #include "core/Navigation.h"
 #include "core/ResourceStatic.h"
+#include "core/tools/CommonTools.h"
 #include "platform/app/SecureStore.h"
 #include "platform/base/Log.h"
 #include "platform/prefs/PlayerPrefs.h"
@@ -19,6 +20,8 @@ namespace {
 
 // The answer's text fields may come as numbers (a numeric uid, say); they are read as their JSON text
 // rather than lost.
+const char* const kLoginFailed = "登录失败，请稍后重试";
+
 void NumbersAsText(Json& value) {
     if (value.is_number() || value.is_boolean()) value = value.dump();
 }
@@ -45,6 +48,13 @@ void LoginDataManager::InitParsed(const Json& data) {
     Response response;
     // Lenient: a field of another shape keeps its default and the rest is still read.
     JsonUtility::FromJsonValue(body, response);
+    if (response.data.token.empty()) {
+        // A session without a token would send an empty authorisation header and be unreadable at the next
+        // start: the login page stays and nothing is kept.
+        Log::Error("登录返回内容缺少令牌，未开始会话");
+        CommonTools::WarningTip(kLoginFailed);
+        return;
+    }
 
     GameStatic::User_uid = response.data.uid;
     GameStatic::User_token = response.data.token;

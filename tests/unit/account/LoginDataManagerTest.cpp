@@ -7,6 +7,7 @@
 
 #include "core/GameStatic.h"
 #include "core/Navigation.h"
+#include "core/tools/CommonTools.h"
 #include "platform/app/SecureStore.h"
 #include "platform/base/Log.h"
 #include "platform/prefs/PlayerPrefs.h"
@@ -180,6 +181,23 @@ TEST_F(LoginDataManagerTest, BodyThatIsNotJsonStartsNoSession) {
     EXPECT_FALSE(GameStatic::IsLogin);
     EXPECT_FALSE(PlayerPrefs::HasKey(kKey));
     EXPECT_TRUE(moves.empty());
+}
+
+TEST_F(LoginDataManagerTest, SuccessAnswerWithoutATokenIsRefused) {
+    for (const char* body :
+         {R"({"code": 200, "msg": "登录成功", "data": {"uid": 1001, "phone": "13800000000"}})",
+          R"({"code": 200, "msg": "登录成功", "data": {"token": "", "uid": 1001}})",
+          R"({"code": 200, "msg": "登录成功", "data": {"token": null, "uid": 1001}})",
+          R"({"code": 200, "msg": "登录成功", "data": null})"}) {
+        SCOPED_TRACE(body);
+        CommonTools::TakeToasts();
+        sessions.Init(body);
+        EXPECT_FALSE(GameStatic::IsLogin);
+        EXPECT_FALSE(GameStatic::User_token);
+        EXPECT_FALSE(PlayerPrefs::HasKey(kKey));
+        EXPECT_TRUE(moves.empty());
+        EXPECT_EQ(CommonTools::TakeToasts(), std::vector<std::string>{"登录失败，请稍后重试"});
+    }
 }
 
 TEST_F(LoginDataManagerTest, WithoutANavigatorTheStateChangesButNothingMoves) {
