@@ -3,6 +3,7 @@
 #include "core/GameStatic.h"
 #include "core/Navigation.h"
 #include "platform/app/SystemSettings.h"
+#include "platform/base/Log.h"
 #include "platform/object/GameObject.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/time/Time.h"
@@ -50,14 +51,18 @@ Coroutine InitScene::InitPowerOn() {
 
 void InitScene::Update() {
     if (!_isPowerOn) return;
-    float alpha = splashPanel ? splashPanel->alpha : 1.f;
-    alpha -= Time::deltaTime();
-    if (splashPanel) splashPanel->alpha = alpha;
+    if (!splashPanel) {
+        // Without the panel there is nothing to fade; waiting for it would keep the app on this scene.
+        Log::Warning("启动场景缺少闪屏面板，直接进入下一场景");
+        _isPowerOn = false;
+        LoadScene();
+        return;
+    }
+    float alpha = splashPanel->alpha - Time::deltaTime();
+    splashPanel->alpha = alpha;
     if (alpha <= 0.5f) {
-        if (splashPanel) {
-            splashPanel->alpha = 0;
-            splashPanel->gameObject()->SetActive(false);
-        }
+        splashPanel->alpha = 0;
+        splashPanel->gameObject()->SetActive(false);
         _isPowerOn = false;
         LoadScene();
     }

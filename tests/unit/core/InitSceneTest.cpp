@@ -5,6 +5,8 @@
 #include "core/InitScene.h"
 #include "core/Navigation.h"
 #include "platform/app/SystemSettings.h"
+#include "platform/base/Log.h"
+#include "platform/object/Objects.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/runtime/Runtime.h"
 #include "scenes/MainDataManager.h"
@@ -102,6 +104,25 @@ TEST_F(InitSceneTest, WithoutUpdateDriverTheAppStaysOnTheFirstScene) {
     EXPECT_EQ(rt->scenes().ActiveScene()->name(), "InitScene");
     EXPECT_FALSE(boot->splashPanel->gameObject()->activeSelf());
     EXPECT_EQ(GameStatic::MainPackageName, "LoginRegister");
+}
+
+TEST_F(InitSceneTest, WithoutItsSplashPanelTheFirstSceneStillHandsOffAndWarns) {
+    Boot();
+    Destroy(boot->splashPanel->gameObject());
+    Frames(1);
+    ASSERT_FALSE(boot->splashPanel);
+    Log::TakeRecent();
+    Frames(60);
+    ASSERT_TRUE(boot->_isPowerOn || !moves.empty());
+    Frames(1);
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0].first, "LoginRegister");
+    bool warned = false;
+    for (const LogLine& line : Log::TakeRecent())
+        warned |= line.level == LogLevel::Warning && line.text.find("闪屏") != std::string::npos;
+    EXPECT_TRUE(warned);
+    Frames(60);
+    EXPECT_EQ(moves.size(), 1u);
 }
 
 }  // namespace
