@@ -142,6 +142,9 @@ TEST_F(HTTPWebRequestTest, EnvelopeDecidesSuccessOrTheToast) {
         {R"({"code":200,"msg":"成功","data":{"uid":"7"}})", true, {}, false},
         {R"({"code":0,"msg":""})", true, {}, false},
         {R"({"msg":"no code"})", true, {}, false},
+        {R"({"code":1,"msg":"失败"})", false, {"Code:1,Msg:失败"}, false},
+        {R"({"code":199,"msg":"失败"})", false, {"Code:199,Msg:失败"}, false},
+        {R"({"code":201,"msg":"失败"})", false, {"Code:201,Msg:失败"}, false},
         {R"({"code":500,"msg":"失败"})", false, {"Code:500,Msg:失败"}, false},
         {R"({"code":-1,"msg":"登录已过期，请重新登录"})", false, {"登录已过期，请重新登录"}, true},
     };

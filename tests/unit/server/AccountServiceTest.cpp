@@ -257,6 +257,31 @@ TEST_F(AccountServiceTest, PasswordResetRefusals) {
     EXPECT_FALSE(store.FindCode(kPhone, "2")->used);
 }
 
+TEST_F(AccountServiceTest, LoginAndResetCodesOfOneNumberAreKeptApart) {
+    LoginWithCode();
+    std::string resetCode = Code(kPhone, "2");
+    clock.now += AccountService::kResendInterval;
+    std::string loginCode = Code(kPhone, "1");
+    std::string wrong = "000000";
+    while (wrong == loginCode || wrong == resetCode)
+        wrong.back()++;
+
+    // The login code is mistyped twice, then used.
+    for (int left : {4, 3})
+        EXPECT_EQ(service.CodeRegisterLogin(kPhone, wrong, "1", "{}").msg,
+                  "验证码错误，还可以再试" + std::to_string(left) + "次");
+    ASSERT_EQ(service.CodeRegisterLogin(kPhone, loginCode, "1", "{}").code, 0);
+
+    // The reset code still has all of its own tries and still works.
+    ApiResult mistyped = service.ForgetPassword(wrong, kPhone, "pw", std::nullopt);
+    EXPECT_EQ(mistyped.code, ApiResult::kCodeRejected);
+    EXPECT_EQ(mistyped.msg, "验证码错误，还可以再试4次");
+    if (loginCode != resetCode)
+        EXPECT_EQ(service.ForgetPassword(loginCode, kPhone, "pw", std::nullopt).code,
+                  ApiResult::kCodeRejected);
+    EXPECT_EQ(service.ForgetPassword(resetCode, kPhone, "pw", std::nullopt).code, 0);
+}
+
 TEST_F(AccountServiceTest, SessionsExpireAfterTheirLifetime) {
     const std::pair<std::string, std::int64_t> cases[] = {
         {kPhone, AccountService::kDefaultTokenLifetime},

@@ -247,6 +247,17 @@ TEST_F(PackageDownloadTest, VersionManifestAndDownloadWithARetryOnTheFallback) {
     EXPECT_EQ(_server.RequestCount("/b/" + a.name) + _server.RequestCount("/a/" + b.name), 2);
 }
 
+TEST_F(PackageDownloadTest, VersionAndManifestComeFromTheFallbackWhenTheMainAddressHasNone) {
+    Publish("/b", "Home", "6", {MakeFile("archive")});
+    ResourcePackage* p = Prepare("Home", "/a", "/b");
+    ASSERT_NE(p->ActiveManifest(), nullptr);
+    EXPECT_EQ(p->ActiveManifest()->version(), "6");
+    EXPECT_EQ(_server.RequestCount("/a/Home_6.manifest.json"), 1);
+    EXPECT_EQ(_server.RequestCount("/b/Home_6.manifest.json"), 1);
+    EXPECT_EQ(_server.RequestCount("/a/Home.version"), 1);
+    EXPECT_EQ(_server.RequestCount("/b/Home.version"), 1);
+}
+
 TEST_F(PackageDownloadTest, AFileThatNeverArrivesFailsTheDownloaderByName) {
     RemoteFile good = MakeFile("good"), missing = MakeFile("never served");
     Publish("/a", "Home", "1", {good});
