@@ -276,9 +276,10 @@ TEST_F(AccountServiceTest, LoginAndResetCodesOfOneNumberAreKeptApart) {
     ApiResult mistyped = service.ForgetPassword(wrong, kPhone, "pw", std::nullopt);
     EXPECT_EQ(mistyped.code, ApiResult::kCodeRejected);
     EXPECT_EQ(mistyped.msg, "验证码错误，还可以再试4次");
-    if (loginCode != resetCode)
+    if (loginCode != resetCode) {
         EXPECT_EQ(service.ForgetPassword(loginCode, kPhone, "pw", std::nullopt).code,
                   ApiResult::kCodeRejected);
+    }
     EXPECT_EQ(service.ForgetPassword(resetCode, kPhone, "pw", std::nullopt).code, 0);
 }
 
