@@ -22,6 +22,7 @@
 #include "platform/ui/GridLayoutGroup.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/Toggle.h"
 #include "unit/games/PublishedScene.h"
 
 using namespace platform;
@@ -360,6 +361,28 @@ TEST_F(TextLineTest, TheSceneReloadsAfterTheLastItem) {
     }
     EXPECT_TRUE(LoggedReload()) << "the reload asks the package system for the game's own package";
     EXPECT_TRUE(TL_GameManager::_isMain);
+}
+
+TEST_F(TextLineTest, AReloadWithFalseStartsAtOnceWithTheStoredChoiceAndTheToggleIsASoundSwitch) {
+    Load();
+    Start(1, 2);
+    gm->MainScene(false);
+    EXPECT_FALSE(TL_GameManager::_isMain);
+    Load();  // the reload itself asks the package system; load it the same way
+    rt.Step(kFrame);
+    EXPECT_FALSE(Find("TextLineCanvas/StartPanel")->activeSelf());
+    EXPECT_EQ(gm->skin, 1);
+    EXPECT_EQ(gm->diff, 2);
+    EXPECT_EQ(gm->GridObj->GetComponent<GridLayoutGroup>()->cellSize.x, 60);
+    EXPECT_EQ(Text("TextLineCanvas/Provenance"), "原文：" + gm->Item.name);
+
+    Find("TextLineCanvas/StartPanel/ToggleSound")->GetComponent<Toggle>()->SetIsOn(false);
+    EXPECT_EQ(AudioListener::Volume(), 0);
+    Find("TextLineCanvas/StartPanel/ToggleSound")->GetComponent<Toggle>()->SetIsOn(true);
+    EXPECT_EQ(AudioListener::Volume(), 1);
+    moves.clear();
+    Find("TextLineCanvas/ButtonHome")->GetComponent<Button>()->Press();
+    EXPECT_EQ(moves, std::vector<std::string>{"HomePage"});
 }
 
 }  // namespace
