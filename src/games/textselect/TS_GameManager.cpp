@@ -242,6 +242,9 @@ void TS_GameManager::SetSceondListObj() {
     GameObject* options = GridObjs.size() > 1 ? GridObjs[1].Get() : nullptr;
     if (!options) return;
     std::u16string pool = Utf16::FromUtf8(DiSanZhe);
+    std::string rightText;
+    if (!SaveGridText.empty() && SaveGridText[0]) rightText = SaveGridText[0]->text;
+    if (SaveGridText.size() > 1 && SaveGridText[1]) rightText += "  " + SaveGridText[1]->text;
     for (size_t i = 0; i < options->childCount(); ++i) {
         GameObject* option = options->GetChild(i);
         if (static_cast<int>(i) >= SeceteCount) {
@@ -255,12 +258,16 @@ void TS_GameManager::SetSceondListObj() {
         std::string shown;
         if (static_cast<int>(i) == right) {
             if (item) item->IsAsner = true;
-            if (!SaveGridText.empty() && SaveGridText[0]) shown = SaveGridText[0]->text;
-            if (SaveGridText.size() > 1 && SaveGridText[1]) shown += "  " + SaveGridText[1]->text;
+            shown = rightText;
         } else {
             if (item) item->IsAsner = false;
-            shown = Draw(pool);
-            if (diff == 2) shown += "  " + Draw(pool);
+            // A wrong option that reads exactly like the right one would be judged wrong although the child
+            // chose the right characters: draw again (the small digit pool of the sums makes it common).
+            for (int tries = 0; tries < 64; ++tries) {
+                shown = Draw(pool);
+                if (diff == 2) shown += "  " + Draw(pool);
+                if (shown != rightText) break;
+            }
         }
         if (text) text->text = shown;
     }

@@ -280,6 +280,22 @@ TEST_F(TextSelectTest, ArithmeticCountsWithoutEndAndHidesTheHint) {
     }
 }
 
+// Sums draw their wrong options from ten digits, so one would often read exactly like the right answer and
+// be judged wrong when chosen.
+TEST_F(TextSelectTest, NoWrongOptionReadsLikeTheRightOne) {
+    Load();
+    Start(2, 0);
+    for (int n = 0; n < 60; ++n) {
+        std::string right = OptionText(Option(true));
+        for (GameObject* o : Options()) {
+            if (o->GetComponent<TS_Item>()->IsAsner) continue;
+            EXPECT_NE(OptionText(o), right) << "puzzle " << n;
+        }
+        Choose(Option(true));
+        Steps(1.5);
+    }
+}
+
 TEST_F(TextSelectTest, TheSceneReloadsAfterTheLastItem) {
     Load();
     Start(1, 0);
