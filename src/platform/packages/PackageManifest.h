@@ -20,6 +20,7 @@ class PackageManifest {
     const std::string& version() const { return _record.version; }
     const std::vector<PackageArchive>& archives() const { return _record.archives; }
     const PackageArchive* FindArchive(std::string_view name) const;
+    bool HasScenes() const { return !_record.scenes.empty(); }
     // The archive holding a scene (or asset) path; nullptr when the manifest has none.
     const PackageArchive* ArchiveOfScene(std::string_view scenePath) const;
     const PackageArchive* ArchiveOfAsset(std::string_view assetPath) const;

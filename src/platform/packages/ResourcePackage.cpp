@@ -194,12 +194,17 @@ Task<OperationResult> ResourcePackage::UpdatePackageManifestAsync(std::string ve
     if (!manifest) co_return Failed(_name, error);
     if (manifest->package() != _name || manifest->version() != version)
         co_return Failed(_name, "the manifest is of " + manifest->package() + " " + manifest->version());
+    // The saved manifest stays the one to go back to until a scene of the new one has loaded.
+    if (_active && _activeSaved) {
+        _previous = std::move(_active);
+        _previousText = std::move(_activeText);
+    }
     _active = std::move(manifest);
     _activeText = std::move(body);
     _saveVersion = savePackageVersion;
     _activeSaved = false;
     co_await VerifyCachedFiles();
-    if (MissingFiles().empty() && !SaveActiveManifest())
+    if (!_active->HasScenes() && MissingFiles().empty() && !SaveActiveManifest())
         co_return Failed(_name, "cannot save the manifest in the cache");
     co_return OperationResult{true, {}};
 }
@@ -311,7 +316,7 @@ std::unique_ptr<ResourceDownloader> ResourcePackage::CreateResourceDownloader(in
             if (alive.expired()) return;
             for (const auto& n : names)
                 _verified.insert(n);
-            if (_active && _active->version() == version && !SaveActiveManifest())
+            if (_active && _active->version() == version && !_active->HasScenes() && !SaveActiveManifest())
                 Log::Error("package " + _name + ": cannot save the manifest in the cache");
         });
 }
@@ -344,6 +349,32 @@ AssetBundle* ResourcePackage::OpenArchive(const PackageArchive& archive, std::st
 }
 
 Task<OperationResult> ResourcePackage::LoadSceneAsync(std::string scenePath, LoadSceneMode mode) {
+    OperationResult loaded = co_await LoadSceneOnce(scenePath, mode);
+    if (loaded.ok) {
+        // A version counts as complete only once one of its scenes has loaded.
+        if (!_activeSaved && !SaveActiveManifest())
+            Log::Error("package " + _name + ": cannot save the manifest in the cache");
+        co_return loaded;
+    }
+    if (!_activeSaved && _previous && AllPresent(*_previous)) {
+        Log::Warning("package " + _name + ": version " + _active->version() + " does not load; version " +
+                     _previous->version() + " stays active");
+        _active = std::move(_previous);
+        _activeText = std::move(_previousText);
+        _activeSaved = true;
+        _previous.reset();
+        _previousText.clear();
+    }
+    co_return loaded;
+}
+
+bool ResourcePackage::AllPresent(const PackageManifest& manifest) {
+    for (const auto& archive : manifest.archives())
+        if (!IsCached(archive) && !IsBuildin(archive)) return false;
+    return true;
+}
+
+Task<OperationResult> ResourcePackage::LoadSceneOnce(std::string scenePath, LoadSceneMode mode) {
     if (!_active) co_return Failed(_name, "no active manifest");
     if (!PackageNames::IsValidAssetPath(scenePath)) co_return Failed(_name, "bad scene path");
     const PackageArchive* archive = _active->ArchiveOfScene(scenePath);

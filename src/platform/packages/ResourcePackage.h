@@ -51,7 +51,9 @@ class ResourcePackage {
     std::unique_ptr<ResourceDownloader> CreateResourceDownloader(int maxParallel, int retries,
                                                                  int timeoutSeconds);
 
-    // Loads the scene at `scenePath` from the archive that holds it; completes when it is loaded.
+    // Loads the scene at `scenePath` from the archive that holds it; completes when it is loaded. A fetched
+    // manifest is saved as the package's (and its version recorded) when a scene of it first loads; when
+    // that fails and the saved version's files are all still present, the saved version is active again.
     Task<OperationResult> LoadSceneAsync(std::string scenePath, LoadSceneMode mode = LoadSceneMode::Single);
     // Unloads the built-in assets and archive assets that nothing holds any more.
     void UnloadUnusedAssets();
@@ -74,6 +76,9 @@ class ResourcePackage {
     bool IsBuildin(const PackageArchive& archive) const;
     std::vector<PackageArchive> MissingFiles();
     bool SaveActiveManifest();
+    // Every archive of `manifest` is in the cache (verified) or built in.
+    bool AllPresent(const PackageManifest& manifest);
+    Task<OperationResult> LoadSceneOnce(std::string scenePath, LoadSceneMode mode);
     AssetBundle* OpenArchive(const PackageArchive& archive, std::string* error);
     void LoadSavedManifest();
 
@@ -89,6 +94,9 @@ class ResourcePackage {
     HostPlayModeParameters _services;
     std::optional<PackageManifest> _active;
     std::string _activeText;
+    // The saved manifest a fetched one replaced, until a scene of the new one has loaded.
+    std::optional<PackageManifest> _previous;
+    std::string _previousText;
     bool _saveVersion = false;
     bool _activeSaved = false;
     std::set<std::string> _verified;

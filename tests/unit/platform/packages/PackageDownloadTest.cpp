@@ -475,6 +475,56 @@ TEST_F(PackageDownloadTest, LoadsASceneFromACachedArchive) {
     EXPECT_FALSE(std::filesystem::exists(_dir / "cache" / "Hello"));
 }
 
+TEST_F(PackageDownloadTest, AVersionWhoseSceneDoesNotLoadIsNotRecordedAndThePreviousStaysActive) {
+    const std::string scenePath = "Assets/HotUpdateResources/Tervane/Hello.scene.json";
+    const std::string scenes = R"({")" + scenePath + R"(":")";
+    auto archiveOf = [&](const std::string& sceneText) {
+        std::string zip = MakeZip(_dir / "tmp.zip", {{scenePath, sceneText}});
+        return MakeFile(Scramble(zip), static_cast<uint32_t>(
+                                           crc32(0, reinterpret_cast<const Bytef*>(zip.data()), zip.size())));
+    };
+    auto update = [&](ResourcePackage* p) {
+        auto d = p->CreateResourceDownloader(10, 0, 10);
+        d->BeginDownload();
+        auto done = Run(d->Wait());
+        ASSERT_TRUE(done && done->ok);
+    };
+    RemoteFile good = archiveOf(R"({"objects":[{"name":"HelloRoot"}]})");
+    Publish("/a", "Hello", "1", {good}, scenes + good.name + R"("})");
+    ResourcePackage* p = Prepare("Hello");
+    update(p);
+    ASSERT_TRUE(Run(p->LoadSceneAsync(scenePath))->ok);
+    ASSERT_EQ(p->SavedManifestVersion(), "1");
+
+    RemoteFile broken = archiveOf(R"({"objects":[{"name":)");
+    Publish("/a", "Hello", "2", {broken}, scenes + broken.name + R"("})");
+    p = Prepare("Hello");
+    EXPECT_EQ(p->ActiveManifest()->version(), "2");
+    update(p);
+    auto failed = Run(p->LoadSceneAsync(scenePath));
+    ASSERT_TRUE(failed);
+    EXPECT_FALSE(failed->ok);
+    EXPECT_EQ(p->SavedManifestVersion(), "1");
+    EXPECT_EQ(ReadFile(_dir / "cache" / "Hello" / "version.txt"), "1");
+    ASSERT_NE(p->ActiveManifest(), nullptr);
+    EXPECT_EQ(p->ActiveManifest()->version(), "1");
+    EXPECT_TRUE(std::filesystem::exists(Files("Hello") / good.name));
+    auto again = Run(p->LoadSceneAsync(scenePath));
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->ok) << again->error;
+    EXPECT_NE(_rt->scenes().FindByPath("HelloRoot"), nullptr);
+
+    // At the next start the recorded version is still the one that loads.
+    Restart();
+    ResourcePackage* next = _packages->CreatePackage("Hello");
+    HostPlayModeParameters params;
+    params.remoteServices = std::make_shared<TestRemote>(_server.Url() + "/a", _server.Url() + "/a");
+    params.decryptionServices = std::make_shared<XorDecryption>();
+    ASSERT_TRUE(Run(next->InitializeAsync(params))->ok);
+    ASSERT_NE(next->ActiveManifest(), nullptr);
+    EXPECT_EQ(next->ActiveManifest()->version(), "1");
+}
+
 }  // namespace
 
 namespace {
@@ -513,14 +563,15 @@ TEST_F(PackageDownloadTest, BuiltInFilesAreNeitherDownloadedNorCopiedAndOfflineM
     EXPECT_EQ(d->TotalDownloadBytes(), static_cast<int64_t>(remote.bytes.size()));
     d->BeginDownload();
     ASSERT_TRUE(Run(d->Wait())->ok);
-    EXPECT_EQ(p->SavedManifestVersion(), "1");
-    EXPECT_FALSE(std::filesystem::exists(_dir / "cache" / "Hello" / "version.txt")) << "not asked to save it";
+    EXPECT_EQ(p->SavedManifestVersion(), "") << "complete only once a scene of it has loaded";
     EXPECT_EQ(_server.RequestCount("/a/" + builtin.name), 0);
     EXPECT_FALSE(std::filesystem::exists(Files("Hello") / builtin.name));
     auto loaded = Run(p->LoadSceneAsync(scenePath, LoadSceneMode::Single));
     ASSERT_TRUE(loaded);
     EXPECT_TRUE(loaded->ok) << loaded->error;
     EXPECT_NE(_rt->scenes().FindByPath("BuiltinRoot"), nullptr);
+    EXPECT_EQ(p->SavedManifestVersion(), "1");
+    EXPECT_FALSE(std::filesystem::exists(_dir / "cache" / "Hello" / "version.txt")) << "not asked to save it";
 
     // Offline: the manifest and the archives come from the built-in folder only.
     Restart();
