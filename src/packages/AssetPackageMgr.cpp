@@ -90,14 +90,20 @@ void Finish(const UpdaterLink& link) {
     if (auto* u = link.Get()) u->OnUpdateFinish(true, std::nullopt);
 }
 
-// The failure dialog: the second button quits, the first reports the failure to the updater.
+// The failure dialog: the second button quits, the first reports the failure to the updater. With a
+// `detail`, `content` explains and the detail follows in smaller text.
 void ShowFailure(const std::string& title, const std::string& error, const std::string& finishPrefix,
-                 const UpdaterLink& link) {
+                 const UpdaterLink& link, const std::string& content = {}) {
     if (!HotUpdateCanvas::Instance) {
         Log::Warning(title + ":" + error);
         return;
     }
-    HotUpdateCanvas::Instance->Show(title, error, "重新加载", "退出软件");
+    if (content.empty()) {
+        HotUpdateCanvas::Instance->Show(title, error, "重新加载", "退出软件");
+    } else {
+        HotUpdateCanvas::Instance->Show(title, content, "重新加载", "退出软件");
+        HotUpdateCanvas::Instance->SetDetail(error);
+    }
     HotUpdateCanvas::Instance->OnComplete = [link,
                                              message = finishPrefix + error](HotUpdateCanvas::EventId id) {
         if (id == HotUpdateCanvas::EventId::No) {
@@ -232,15 +238,27 @@ Task<void> AssetPackageMgr::UpdatePackage(std::string packageName, IUpdater* upd
 
 Task<void> AssetPackageMgr::LoadSceneAsync(std::string path, bool additive,
                                            std::optional<std::string> package) {
+    co_await LoadScene(std::move(path), additive, std::move(package));
+}
+
+Task<OperationResult> AssetPackageMgr::LoadScene(std::string path, bool additive,
+                                                 std::optional<std::string> package) {
     auto resourcePackage = GetPackage(package);
     if (!resourcePackage) {
-        Log::Error("LoadSceneAsync: 资源包不存在:" + (package ? *package : GameStatic::MainPackageName));
-        co_return;
+        std::string error = "资源包不存在:" + (package ? *package : GameStatic::MainPackageName);
+        Log::Error("LoadSceneAsync: " + error);
+        co_return OperationResult{false, error};
     }
     OperationResult loaded = co_await resourcePackage->LoadSceneAsync(
         path, additive ? platform::LoadSceneMode::Additive : platform::LoadSceneMode::Single);
     if (!loaded.ok) Log::Error("LoadSceneAsync: " + path + ": " + loaded.error);
     RemoveUnusedAssets(std::nullopt);
+    co_return loaded;
+}
+
+void AssetPackageMgr::ShowSceneLoadFailure(const std::string& error, IUpdater* updater) {
+    ShowFailure("场景加载失败", error, "场景加载失败:", UpdaterLink(updater),
+                "课程内容无法打开，请重新加载后再试。");
 }
 
 void AssetPackageMgr::RemoveUnusedAssets(const std::optional<std::string>& package) {

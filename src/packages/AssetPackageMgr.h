@@ -6,6 +6,7 @@
 #include <string>
 
 #include "packages/IUpdater.h"
+#include "platform/packages/OperationResult.h"
 #include "platform/time/Task.h"
 
 namespace platform {
@@ -25,6 +26,12 @@ class AssetPackageMgr {
     // `additive`, then unloads the main package's unused assets.
     static platform::Task<void> LoadSceneAsync(std::string path, bool additive,
                                                std::optional<std::string> package = std::nullopt);
+    // The same, saying how it went.
+    static platform::Task<platform::OperationResult> LoadScene(std::string path, bool additive,
+                                                               std::optional<std::string> package);
+    // The update failure dialog for a scene that did not load, `error` in its smaller text; its buttons
+    // answer as after a failed download.
+    static void ShowSceneLoadFailure(const std::string& error, IUpdater* updater);
     static void RemoveUnusedAssets(const std::optional<std::string>& package = std::nullopt);
     static void ClearPackageSandbox(const std::optional<std::string>& package = std::nullopt);
 

@@ -69,8 +69,14 @@ void AssetPackageRequest::LoadSceneAsync() {
 }
 
 Task<void> AssetPackageRequest::LoadSceneFlow(uint64_t generation, std::string path, std::string package) {
-    co_await AssetPackageMgr::LoadSceneAsync(std::move(path), false, std::move(package));
+    platform::OperationResult loaded =
+        co_await AssetPackageMgr::LoadScene(std::move(path), false, std::move(package));
     if (generation != _generation) co_return;
+    if (!loaded.ok) {
+        // The panel stays under the dialog, as after a failed download: there is no scene to show.
+        AssetPackageMgr::ShowSceneLoadFailure(loaded.error, this);
+        co_return;
+    }
     if (HotUpdateCanvas::Instance) HotUpdateCanvas::Instance->CloseLoadSceneAsync();
 }
 

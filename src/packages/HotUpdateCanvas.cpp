@@ -64,9 +64,18 @@ void HotUpdateCanvas::Show(const std::string& title, const std::string& content,
                            const std::string& no) {
     SetText(TextHotUpdateTitle, title);
     SetText(TextHotUpdateContent, content);
+    SetText(TextHotUpdateDetail, "");
     SetText(TextHotUpdateTextOk, ok);
     SetText(TextHotUpdateTextNo, no);
     SetShown(HotUpdateMessage, true);
+}
+
+void HotUpdateCanvas::SetDetail(const std::string& detail) {
+    if (TextHotUpdateDetail) {
+        SetText(TextHotUpdateDetail, detail);
+    } else if (TextHotUpdateContent) {
+        SetText(TextHotUpdateContent, TextHotUpdateContent->text + "\n" + detail);
+    }
 }
 
 void HotUpdateCanvas::Answer(EventId id, const Ref<platform::Text>& label) {

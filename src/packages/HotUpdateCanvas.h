@@ -27,6 +27,8 @@ class HotUpdateCanvas : public MonoSingleton<HotUpdateCanvas, true> {
     platform::Ref<platform::GameObject> HotUpdateMessage;
     platform::Ref<platform::Text> TextHotUpdateTitle;
     platform::Ref<platform::Text> TextHotUpdateContent;
+    // The failure's detail under the explanation, in smaller text; empty unless set after Show.
+    platform::Ref<platform::Text> TextHotUpdateDetail;
     platform::Ref<platform::Text> TextHotUpdateTextOk;
     platform::Ref<platform::Text> TextHotUpdateTextNo;
     // Set by whoever shows the dialog, right after Show; kept until the next one.
@@ -45,6 +47,8 @@ class HotUpdateCanvas : public MonoSingleton<HotUpdateCanvas, true> {
 
     void Show(const std::string& title, const std::string& content, const std::string& ok,
               const std::string& no);
+    // Without a detail label the detail goes on a line of its own under the content.
+    void SetDetail(const std::string& detail);
     // Reload: the login page's package is updated again, whichever package failed.
     void OnClickOk();
     void OnClickNo();
@@ -69,6 +73,7 @@ class HotUpdateCanvas : public MonoSingleton<HotUpdateCanvas, true> {
         v("HotUpdateMessage", HotUpdateMessage);
         v("TextHotUpdateTitle", TextHotUpdateTitle);
         v("TextHotUpdateContent", TextHotUpdateContent);
+        v("TextHotUpdateDetail", TextHotUpdateDetail);
         v("TextHotUpdateTextOk", TextHotUpdateTextOk);
         v("TextHotUpdateTextNo", TextHotUpdateTextNo);
         v("LoginExpired", LoginExpired);
@@ -86,6 +91,7 @@ class HotUpdateCanvas : public MonoSingleton<HotUpdateCanvas, true> {
         h.Add("SetSliderVersion", &HotUpdateCanvas::SetSliderVersion);
         h.Add("UpdateImage", &HotUpdateCanvas::UpdateImage);
         h.Add("Show", &HotUpdateCanvas::Show);
+        h.Add("SetDetail", &HotUpdateCanvas::SetDetail);
         h.Add("OnClickOk", &HotUpdateCanvas::OnClickOk);
         h.Add("OnClickNo", &HotUpdateCanvas::OnClickNo);
         h.Add("OpenLoginExpired", &HotUpdateCanvas::OpenLoginExpired);

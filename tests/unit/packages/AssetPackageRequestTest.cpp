@@ -18,6 +18,7 @@
 #include "platform/assets/TextAsset.h"
 #include "platform/base/Log.h"
 #include "platform/packages/PackageSystem.h"
+#include "platform/packages/ResourcePackage.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/runtime/Runtime.h"
 #include "scenes/MainDataManager.h"
@@ -63,14 +64,14 @@ class UpdateDriverTest : public ::testing::Test {
     static std::string VersionUrl(const std::string& package) {
         return Folder(package) + "/" + package + ".version";
     }
-    void Publish(const std::string& package, const std::string& version = "v3") {
+    void Publish(const std::string& package, const std::string& version = "v3", std::string sceneText = {}) {
         std::string path = PathOf(package);
         if (path.empty()) {
             test::Publish(fetcher, Folder(package), package, version, {});
             return;
         }
-        test::PublishedArchive scene =
-            test::ZipArchive({{path, R"({"objects":[{"name":")" + package + R"(Root"}]})"}});
+        if (sceneText.empty()) sceneText = R"({"objects":[{"name":")" + package + R"(Root"}]})";
+        test::PublishedArchive scene = test::ZipArchive({{path, sceneText}});
         test::Publish(fetcher, Folder(package), package, version, {scene}, {{path, scene.name}});
     }
     // Brings the package into the cache beforehand, so the driver finds it up to date.
@@ -210,6 +211,44 @@ TEST_F(UpdateDriverTest, TheDialogsFirstButtonLogsTheFailureAndRetriesTheLoginPa
         errors.end());
     EXPECT_LT(rt.resources().LoadedCount(), held) << "then the main package's unused assets are unloaded";
     EXPECT_FALSE(Loaded("PlaneWars"));
+}
+
+TEST_F(UpdateDriverTest, ASceneThatDoesNotLoadShowsTheDialogAndKeepsThePreviousVersion) {
+    Cache("PlaneWars");
+    driver->UpdatePackage("PlaneWars", PathOf("PlaneWars"));
+    ASSERT_TRUE(Until([&] { return Loaded("PlaneWars") && !PanelShown(); }));
+    Publish("PlaneWars", "v4", R"({"objects":[{"name":)");
+    Errors();
+
+    driver->UpdatePackage("PlaneWars", PathOf("PlaneWars"));
+    ASSERT_TRUE(Until([&] { return DialogShown(); }));
+    EXPECT_EQ(canvas->TextHotUpdateTitle->text, "场景加载失败");
+    EXPECT_EQ(canvas->TextHotUpdateContent->text, "课程内容无法打开，请重新加载后再试。");
+    const std::string detail = canvas->TextHotUpdateDetail->text;
+    EXPECT_NE(detail.find(PathOf("PlaneWars")), std::string::npos) << detail;
+    EXPECT_LT(canvas->TextHotUpdateDetail->fontSize, canvas->TextHotUpdateContent->fontSize);
+    EXPECT_EQ(canvas->TextHotUpdateTextOk->text, "重新加载");
+    EXPECT_EQ(canvas->TextHotUpdateTextNo->text, "退出软件");
+    ASSERT_NE(packages.TryGetPackage("PlaneWars"), nullptr);
+    EXPECT_EQ(packages.TryGetPackage("PlaneWars")->SavedManifestVersion(), "v3");
+    EXPECT_EQ(packages.TryGetPackage("PlaneWars")->ActiveManifest()->version(), "v3");
+
+    canvas->OnClickOk();
+    ASSERT_TRUE(Until([&] { return Loaded("LoginRegister") && !PanelShown(); }));
+    std::vector<std::string> errors = Errors();
+    EXPECT_NE(std::find(errors.begin(), errors.end(), "OnUpdateFinish:场景加载失败:" + detail), errors.end());
+    EXPECT_FALSE(Application::QuitRequested());
+
+    // A download failure's dialog shows no detail left from before; the second button quits.
+    driver->UpdatePackage("PlaneWars", PathOf("PlaneWars"));
+    ASSERT_TRUE(Until([&] { return DialogShown(); }));
+    EXPECT_EQ(canvas->TextHotUpdateTitle->text, "场景加载失败");
+    canvas->OnClickNo();
+    EXPECT_TRUE(Application::QuitRequested());
+    fetcher.Answer(VersionUrl("PlaneWars"), "", 404);
+    driver->UpdatePackage("PlaneWars", PathOf("PlaneWars"));
+    ASSERT_TRUE(Until([&] { return DialogShown(); }));
+    EXPECT_EQ(canvas->TextHotUpdateDetail->text, "");
 }
 
 TEST_F(UpdateDriverTest, TheLatestRequestWins) {
