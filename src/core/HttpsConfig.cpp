@@ -48,6 +48,8 @@ HttpsConfig::Hosts HttpsConfig::Defaults() {
     h.WeChatUrl = "weixin://dl/chat";
     h.ResourceUrl = "http://127.0.0.1:8080";
     h.FallbackUrl = "http://127.0.0.1:8080";
+    // Not a real line: the deployment file supplies the maker's number.
+    h.ServicePhone = "400-000-0000";
     return h;
 }
 
@@ -112,4 +114,7 @@ const std::string& HttpsConfig::ResourceUrl() {
 }
 const std::string& HttpsConfig::FallbackUrl() {
     return Current().FallbackUrl;
+}
+const std::string& HttpsConfig::ServicePhone() {
+    return Current().ServicePhone;
 }

@@ -18,6 +18,8 @@ class HttpsConfig {
         std::string WeChatUrl;
         std::string ResourceUrl;
         std::string FallbackUrl;
+        // The maker's customer-service telephone number, shown and dialled (or copied) on the home page.
+        std::string ServicePhone;
 
         template <class V>
         void Reflect(V& v) {
@@ -28,6 +30,7 @@ class HttpsConfig {
             v("WeChatUrl", WeChatUrl);
             v("ResourceUrl", ResourceUrl);
             v("FallbackUrl", FallbackUrl);
+            v("ServicePhone", ServicePhone);
         }
     };
 
@@ -42,6 +45,7 @@ class HttpsConfig {
     // Content server, main and fallback.
     static const std::string& ResourceUrl();
     static const std::string& FallbackUrl();
+    static const std::string& ServicePhone();
 
     // Folders on the content server.
     static inline const std::string TextAsset = "/Tervane/HotUpdateResources/TextAsset/";

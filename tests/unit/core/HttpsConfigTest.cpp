@@ -47,13 +47,15 @@ TEST_F(HttpsConfigTest, ShippedFileAndMissingFileBothPointAtTheLoopbackServer) {
         EXPECT_EQ(h.FallbackUrl, "http://127.0.0.1:8080");
         EXPECT_FALSE(h.WeChatUrl.empty());
         EXPECT_FALSE(h.WebGLWeChatUrl.empty());
+        EXPECT_EQ(h.ServicePhone, "400-000-0000") << "a number no one answers until a deployment names one";
     }
 }
 
 TEST_F(HttpsConfigTest, FileValuesReplaceDefaultsAndBasesLoseTrailingSlashes) {
     HttpsConfig::Hosts h = Read(Write(R"({"FormalUrl": "https://api.example.cn/app/",
         "AuthorityUrl": "https://www.example.cn/", "ResourceUrl": "https://cdn.example.cn",
-        "FallbackUrl": "https://cdn2.example.cn/"})"));
+        "FallbackUrl": "https://cdn2.example.cn/", "ServicePhone": "400-123-4567"})"));
+    EXPECT_EQ(h.ServicePhone, "400-123-4567");
     EXPECT_EQ(h.FormalUrl + HttpsConfig::LoginSendCode, "https://api.example.cn/app/send_code");
     EXPECT_EQ(h.AuthorityUrl, "https://www.example.cn");
     EXPECT_EQ(h.PickUpUrl, "https://www.example.cn/free2");  // follows the site unless named
