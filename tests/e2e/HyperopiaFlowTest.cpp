@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "e2e/AppProcess.h"
+#include "e2e/HomeSteps.h"
 #include "e2e/ServerProcess.h"
 
 using platform::Json;
@@ -97,11 +98,12 @@ TEST_F(HyperopiaFlowTest, ADrillFromTheHomePageLandsInTheHistoryAndASecondGoesIn
     ASSERT_TRUE(server.running());
     AppProcess app(dir, {"TERVANE_CONTENT_URL=" + server.url()});
     ASSERT_TRUE(app.Started());
+    homesteps::SkipFirstChoice(app);
     auto session = R"({"Uid":"u-7","Token":"token-hyperopia","Phone":"13800138000"})";
     ASSERT_EQ(app.Send({{"cmd", "setpref"}, {"key", "MyUserInfoGameStatic"}, {"value", session}})["ok"],
               true);
     ASSERT_TRUE(app.WaitForScene("HomePage", 60));
-    Click(app, "Canvas/OpenHyperopiaTest");
+    homesteps::StartOther(app, "OpenHyperopiaTest");
     ASSERT_TRUE(app.WaitForScene("HyperopiaTest", 60));
     EXPECT_FALSE(app.Send({{"cmd", "text"}, {"path", "Canvas/ConfigPanel/Text_Tip"}})["active"].get<bool>());
     Shot(app, "hyperopia-config");

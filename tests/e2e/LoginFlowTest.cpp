@@ -134,7 +134,8 @@ TEST_F(LoginFlowTest, ACodeLoginOpensTheHomePageAndTheSessionOutlivesARestart) {
                   {"replace", true}});
         ASSERT_EQ(Click(app, "Canvas/LoginRegister/ValidatePanel/ButtonLogin")["ok"], true);
         ASSERT_TRUE(app.WaitForScene("HomePage"));
-        EXPECT_EQ(app.Send({{"cmd", "text"}, {"path", "Canvas/Phone"}})["text"], kPhone);
+        EXPECT_EQ(app.Send({{"cmd", "text"}, {"path", "Canvas/Pages/HomeUser/Profile/TextNickName"}})["text"],
+                  kPhone);
         Json state = app.Send({{"cmd", "state"}})["state"];
         EXPECT_EQ(state["IsLogin"], true) << state.dump();
         app.Send({{"cmd", "quit"}});
@@ -148,7 +149,8 @@ TEST_F(LoginFlowTest, ACodeLoginOpensTheHomePageAndTheSessionOutlivesARestart) {
 
     AppProcess app(dir / "app", Env(*server));
     ASSERT_TRUE(app.WaitForScene("HomePage")) << "a stored session opens the home page directly";
-    EXPECT_EQ(app.Send({{"cmd", "text"}, {"path", "Canvas/Phone"}})["text"], kPhone);
+    EXPECT_EQ(app.Send({{"cmd", "text"}, {"path", "Canvas/Pages/HomeUser/Profile/TextNickName"}})["text"],
+              kPhone);
 }
 
 TEST_F(LoginFlowTest, ASessionTheServerNoLongerKnowsLeadsBackToTheLoginPage) {
@@ -173,7 +175,8 @@ TEST_F(LoginFlowTest, ASessionTheServerNoLongerKnowsLeadsBackToTheLoginPage) {
     auto server = StartServer("second.db");
     AppProcess app(dir / "app", Env(*server));
     ASSERT_TRUE(app.WaitForScene("HomePage"));
-    ASSERT_EQ(Click(app, "Canvas/ButtonVisionLabels")["ok"], true);
+    // The first choice is an authorised call.
+    ASSERT_EQ(Click(app, "Canvas/FirstChoice/Body/ButtonDontKnow")["ok"], true);
     ASSERT_TRUE(app.TickUntil([&] { return Active(app, "HotUpdateCanvas", "LoginExpired"); }, 10))
         << "code -1 opens the login-expired notice";
     Shot(app, "login-expired");

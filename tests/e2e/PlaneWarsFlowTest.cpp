@@ -9,6 +9,7 @@
 #include <string>
 
 #include "e2e/AppProcess.h"
+#include "e2e/HomeSteps.h"
 #include "e2e/ServerProcess.h"
 
 using platform::Json;
@@ -43,6 +44,7 @@ class PlaneWarsFlowTest : public ::testing::Test {
             dir / "app", std::vector<std::string>{"TERVANE_CONTENT_URL=" + server->url(),
                                                   "TERVANE_API_URL=" + server->url() + "/app"});
         ASSERT_TRUE(app->Started());
+        homesteps::SkipFirstChoice(*app);
     }
     Json Send(const Json& c) { return app->Send(c); }
     Json Click(const std::string& path) {
@@ -156,7 +158,7 @@ TEST_F(PlaneWarsFlowTest, PlayShootGetHitPlayAgainAndGoHome) {
     Start();
     LogIn();
 
-    ASSERT_EQ(Click("Canvas/OpenPlaneWars")["ok"], true);
+    ASSERT_EQ(homesteps::StartTraining(*app, "飞机大战")["ok"], true);
     ASSERT_TRUE(app->WaitForScene("PlaneWars", 60));
     EXPECT_TRUE(Shown("Panel_Main")) << "the first entry shows the start panel";
     EXPECT_FALSE(Playing());

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "e2e/AppProcess.h"
+#include "e2e/HomeSteps.h"
 #include "e2e/ServerProcess.h"
 
 using platform::Json;
@@ -40,6 +41,7 @@ class StrabismusFlowTest : public ::testing::Test {
             dir / "app", std::vector<std::string>{"TERVANE_CONTENT_URL=" + server->url(),
                                                   "TERVANE_API_URL=" + server->url() + "/app"});
         ASSERT_TRUE(app->Started());
+        homesteps::SkipFirstChoice(*app);
     }
     Json Send(const Json& c) { return app->Send(c); }
     Json Click(const std::string& path) {
@@ -120,7 +122,7 @@ TEST_F(StrabismusFlowTest, LeftEyeHourThreeNumberFiveIsLoggedAndClearedOnConfirm
     Start();
     LogIn();
 
-    ASSERT_EQ(Click("Canvas/OpenStrabismusSelfTest")["ok"], true);
+    ASSERT_EQ(homesteps::StartOther(*app, "OpenStrabismusSelfTest")["ok"], true);
     ASSERT_TRUE(app->WaitForScene("StrabismusSelfTest", 60));
     EXPECT_TRUE(Shown("PanelDirectionMain"));
     Shot("strabismus-start");

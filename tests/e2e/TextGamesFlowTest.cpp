@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "e2e/AppProcess.h"
+#include "e2e/HomeSteps.h"
 #include "e2e/ServerProcess.h"
 
 using platform::Json;
@@ -33,6 +34,7 @@ class TextGamesFlowTest : public ::testing::Test {
             dir / "app", std::vector<std::string>{"TERVANE_CONTENT_URL=" + server->url(),
                                                   "TERVANE_API_URL=" + server->url() + "/app"});
         ASSERT_TRUE(app->Started());
+        homesteps::SkipFirstChoice(*app);
         LogIn();
     }
     void TearDown() override {
@@ -159,7 +161,7 @@ class TextGamesFlowTest : public ::testing::Test {
 };
 
 TEST_F(TextGamesFlowTest, TextSelectWrongThenRightShowsTheNextPuzzleAndGoesHome) {
-    ASSERT_EQ(Click("Canvas/OpenTextSelect")["ok"], true);
+    ASSERT_EQ(homesteps::StartTraining(*app, "选择填空")["ok"], true);
     ASSERT_TRUE(app->WaitForScene("TextSelect", 60));
     EXPECT_EQ(Get("TS_GameManager", "StartPanel")["active"], true);
     Shot("textselect-start");

@@ -1,4 +1,4 @@
-// The placeholder scenes as published: each loads from its package's stored archive (templates from the
+// The placeholder course scenes as published: each loads from its package's stored archive (templates from the
 // built-in data), shows its display name, and its buttons navigate through the catalogue.
 #include "home/PlaceholderControl.h"
 
@@ -9,7 +9,6 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "core/GameStatic.h"
 #include "core/Navigation.h"
 #include "platform/assets/AssetBundle.h"
 #include "platform/assets/MemoryStream.h"
@@ -39,7 +38,6 @@ class PlaceholderControlTest : public ::testing::Test {
     }
     void TearDown() override {
         Navigation::SetNavigator({});
-        GameStatic::User_phone.reset();
         bundle.reset();
     }
 
@@ -98,34 +96,6 @@ TEST_F(PlaceholderControlTest, EveryCourseSceneLeadsBackHome) {
         EXPECT_EQ(moves[0].first, "HomePage");
         EXPECT_EQ(moves[0].second, "Assets/HotUpdateResources/Tervane/HomePage.scene.json");
     }
-}
-
-TEST_F(PlaceholderControlTest, HomePageOpensEveryCourseShowsThePhoneAndLogsOut) {
-    GameStatic::User_phone = "13800000000";
-    ASSERT_NE(Load("HomePage"), nullptr);
-    EXPECT_EQ(rt.scenes().FindByPath("Canvas/Phone")->GetComponent<Text>()->text, "13800000000");
-    const std::pair<std::string, std::string> cases[] = {
-        {"SharpnessTraining", "Assets/HotUpdateResources/TrainGames/SharpnessTraining.scene.json"},
-        {"TextSelect", "Assets/HotUpdateResources/TrainGames/TextSelect.scene.json"},
-        {"TextLine", "Assets/HotUpdateResources/TrainGames/TextLine.scene.json"},
-        {"PlaneWars", "Assets/HotUpdateResources/TrainGames/PlaneWars.scene.json"},
-        {"StrabismusSelfTest", "Assets/HotUpdateResources/Tervane/StrabismusSelfTest.scene.json"},
-        {"HyperopiaTest", "Assets/HotUpdateResources/Tervane/HyperopiaTest.scene.json"},
-    };
-    for (auto& [scene, path] : cases) {
-        moves.clear();
-        GameObject* button = rt.scenes().FindByPath("Canvas/Open" + scene);
-        ASSERT_NE(button, nullptr) << scene;
-        button->GetComponent<Button>()->Press();
-        ASSERT_EQ(moves.size(), 1u) << scene;
-        EXPECT_EQ(moves[0], std::make_pair(scene, path));
-    }
-    moves.clear();
-    GameStatic::IsLogin = true;
-    rt.scenes().FindByPath("Canvas/ButtonLogout")->GetComponent<Button>()->Press();
-    EXPECT_FALSE(GameStatic::IsLogin);
-    ASSERT_EQ(moves.size(), 1u);
-    EXPECT_EQ(moves[0].first, "LoginRegister");
 }
 
 TEST_F(PlaceholderControlTest, NoNavigatorSkipsTheMove) {

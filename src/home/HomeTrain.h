@@ -1,0 +1,39 @@
+#pragma once
+// The training tab: a tapped entry shows its instruction text and tutorial, and the start buttons hand the
+// entry's scene to the update driver.
+#include <string>
+
+#include "platform/object/Component.h"
+#include "platform/object/GameObject.h"
+#include "platform/scene/ComponentRegistry.h"
+#include "platform/ui/Text.h"
+
+class HomeTrain : public platform::Component {
+  public:
+    platform::Ref<platform::GameObject> Train;
+    // The tutorial picture and video of the selected entry.
+    // FIXME: slots until the tutorial media components exist; then ImageLoading/VideoLoading are called.
+    platform::Ref<platform::GameObject> ImageProducts;
+    platform::Ref<platform::GameObject> VideoPlayer;
+    platform::Ref<platform::Text> ImageText;
+    std::string _scene;
+
+    void OperatingInstructions(platform::Ref<platform::GameObject> game);
+    void ButtonLoadGame(platform::Ref<platform::GameObject> game);
+    void OnClickLoadGame();
+    static std::string GetSceneName(const std::string& scene);
+
+    template <class V>
+    void Reflect(V& v) {
+        v("Train", Train);
+        v("ImageProducts", ImageProducts);
+        v("VideoPlayer", VideoPlayer);
+        v("ImageText", ImageText);
+        v("_scene", _scene);
+    }
+    static void Handlers(platform::HandlerTable<HomeTrain>& h) {
+        h.Add("OperatingInstructions", &HomeTrain::OperatingInstructions);
+        h.Add("ButtonLoadGame", &HomeTrain::ButtonLoadGame);
+        h.Add("OnClickLoadGame", &HomeTrain::OnClickLoadGame);
+    }
+};
