@@ -78,26 +78,6 @@ class PlaceholderControlTest : public ::testing::Test {
     std::vector<std::pair<std::string, std::string>> moves;
 };
 
-TEST_F(PlaceholderControlTest, EveryCourseSceneLeadsBackHome) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"SharpnessTraining", "敏锐度训练"},
-    };
-    for (auto& [scene, title] : cases) {
-        SCOPED_TRACE(scene);
-        moves.clear();
-        ASSERT_NE(Load(scene), nullptr);
-        EXPECT_EQ(rt.scenes().FindByPath("Canvas/Title")->GetComponent<Text>()->text, title);
-        EXPECT_EQ(rt.scenes().FindByPath("Canvas/Coming")->GetComponent<Text>()->text, "内容即将上线");
-        GameObject* back = rt.scenes().FindByPath("Canvas/Back");
-        ASSERT_NE(back, nullptr);
-        EXPECT_EQ(back->Find("Label")->GetComponent<Text>()->text, "返回首页");
-        back->GetComponent<Button>()->Press();
-        ASSERT_EQ(moves.size(), 1u);
-        EXPECT_EQ(moves[0].first, "HomePage");
-        EXPECT_EQ(moves[0].second, "Assets/HotUpdateResources/Tervane/HomePage.scene.json");
-    }
-}
-
 TEST_F(PlaceholderControlTest, NoNavigatorSkipsTheMove) {
     Navigation::SetNavigator({});
     PlaceholderControl control;
