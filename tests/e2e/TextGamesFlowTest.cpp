@@ -213,7 +213,7 @@ TEST_F(TextGamesFlowTest, TextSelectWrongThenRightShowsTheNextPuzzleAndGoesHome)
 }
 
 TEST_F(TextGamesFlowTest, TextLineSolvedByDragsShowsTheNextPuzzleAndGoesHome) {
-    ASSERT_EQ(Click("Canvas/OpenTextLine")["ok"], true);
+    ASSERT_EQ(homesteps::StartOther(*app, "OpenTextLine")["ok"], true);
     ASSERT_TRUE(app->WaitForScene("TextLine", 60));
     EXPECT_EQ(Get("TL_GameManager", "StartPanel")["active"], true);
     Shot("textline-start");
