@@ -2,6 +2,7 @@
 // The registry of content packages and the owner of their network and disk work: one libcurl multi handle
 // (or the fetcher its options name) and one PartFileWriter, handed to every package and downloader it makes.
 // Owned beside the runtime, which polls it (Runtime::AddService).
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -23,6 +24,8 @@ struct PackageSystemOptions {
     HttpFetcher* fetcher = nullptr;
     // The certificate authorities the own multi handle trusts; empty: the system's.
     std::string caFile = {};
+    // The wait before a download's first retry of a file (doubling for each further one).
+    std::chrono::milliseconds retryDelay{1000};
 };
 
 class PackageSystem : public FrameService {

@@ -4,6 +4,7 @@
 #include <sodium.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -26,7 +27,7 @@ std::string SyncDirectory(const std::filesystem::path& folder) {
 }  // namespace
 
 struct PartFileWriter::Job {
-    enum class Kind { Open, Append, Commit, Discard, Sync, Verify };
+    enum class Kind { Open, Append, Commit, Discard, Close, Sync, Verify };
     Kind kind;
     FileId id = 0;
     std::filesystem::path path;
@@ -104,9 +105,10 @@ void PartFileWriter::QueueForFile(std::unique_ptr<Job> job, bool last) {
     Queue(lane, std::move(job));
 }
 
-PartFileWriter::FileId PartFileWriter::Open(std::filesystem::path part) {
+PartFileWriter::FileId PartFileWriter::Open(std::filesystem::path part, int64_t keep) {
     auto job = std::make_unique<Job>();
     job->kind = Job::Kind::Open;
+    job->size = keep;
     size_t lane = std::hash<std::string>{}(part.string()) % _lanes.size();
     job->path = std::move(part);
     {
@@ -167,6 +169,13 @@ void PartFileWriter::Discard(FileId id) {
     QueueForFile(std::move(job), true);
 }
 
+void PartFileWriter::Close(FileId id) {
+    auto job = std::make_unique<Job>();
+    job->kind = Job::Kind::Close;
+    job->id = id;
+    QueueForFile(std::move(job), true);
+}
+
 void PartFileWriter::Drain() {
     for (auto& lane : _lanes) {
         std::unique_lock lock(lane->mutex);
@@ -216,9 +225,35 @@ void PartFileWriter::Execute(Lane& lane, Job& job) {
     if (job.kind == Job::Kind::Open) {
         auto file = std::make_unique<File>();
         file->part = job.path;
-        file->fd = ::open(job.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (file->fd < 0) file->error = "cannot write " + job.path.string() + ": " + std::strerror(errno);
         crypto_hash_sha256_init(&file->sha);
+        if (job.size > 0) {
+            file->fd = ::open(job.path.c_str(), O_RDWR | O_CLOEXEC);
+            if (file->fd < 0) {
+                file->error = "cannot reopen " + job.path.string() + ": " + std::strerror(errno);
+            } else {
+                // The kept bytes count in the hash as if they had just arrived.
+                std::string buffer(1 << 16, '\0');
+                int64_t left = job.size;
+                while (left > 0 && file->error.empty()) {
+                    ssize_t n = ::read(file->fd, buffer.data(),
+                                       static_cast<size_t>(std::min<int64_t>(left, buffer.size())));
+                    if (n < 0 && errno == EINTR) continue;
+                    if (n <= 0) {
+                        file->error = "the kept part of " + job.path.string() + " is shorter than expected";
+                        break;
+                    }
+                    crypto_hash_sha256_update(&file->sha,
+                                              reinterpret_cast<const unsigned char*>(buffer.data()),
+                                              static_cast<size_t>(n));
+                    left -= n;
+                }
+                if (file->error.empty() && ::ftruncate(file->fd, static_cast<off_t>(job.size)) != 0)
+                    file->error = std::string("truncate failed: ") + std::strerror(errno);
+            }
+        } else {
+            file->fd = ::open(job.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (file->fd < 0) file->error = "cannot write " + job.path.string() + ": " + std::strerror(errno);
+        }
         files[job.id] = std::move(file);
         return;
     }
@@ -252,6 +287,10 @@ void PartFileWriter::Execute(Lane& lane, Job& job) {
     }
     if (file.fd >= 0) ::close(file.fd);
     std::error_code ec;
+    if (job.kind == Job::Kind::Close) {
+        files.erase(it);
+        return;
+    }
     if (job.kind == Job::Kind::Commit && error.empty()) {
         std::filesystem::rename(file.part, job.path, ec);
         if (ec) error = "rename failed: " + ec.message();

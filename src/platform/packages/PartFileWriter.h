@@ -35,8 +35,10 @@ class PartFileWriter {
     PartFileWriter(const PartFileWriter&) = delete;
     PartFileWriter& operator=(const PartFileWriter&) = delete;
 
-    // Creates (truncates) the part file; returns the id the other calls name it by.
-    FileId Open(std::filesystem::path part);
+    // Creates (truncates) the part file; returns the id the other calls name it by. With `keep`, the first
+    // `keep` bytes of an existing part file stay (and count in its hash) and appends follow them; a part
+    // file shorter than that fails the commit.
+    FileId Open(std::filesystem::path part, int64_t keep = 0);
     void Append(FileId id, std::string bytes);
     // Checks the sha256 of everything appended, fsyncs the file and renames it to `target`; the part file
     // is removed when anything fails. `done` runs on the main thread.
@@ -46,6 +48,8 @@ class PartFileWriter {
     void SyncFolder(std::filesystem::path folder, CommitCallback done);
     // Closes and removes the part file.
     void Discard(FileId id);
+    // Closes the part file and leaves it for a later Open that keeps its bytes.
+    void Close(FileId id);
     // Checks that the file at `path` has `size` bytes and that sha256; `done` runs on the main thread. The
     // file is left as it is either way.
     void Verify(std::filesystem::path path, int64_t size, std::string sha256Hex, CommitCallback done);

@@ -18,7 +18,14 @@ struct ResourceDownloader::Item {
     HttpFetcher::TransferId transfer = 0;
     PartFileWriter::FileId file = 0;
     int64_t received = 0;
+    // Bytes of an earlier attempt kept in the part file, asked for no more.
+    int64_t kept = 0;
+    // The server answered a range request with the whole file: this file always starts afresh.
+    bool noRanges = false;
+    // A retry waits until then.
+    std::chrono::steady_clock::time_point notBefore;
     bool tooLarge = false;
+    bool keepPart = false;
     // Bytes received in this frame's poll, handed to the writer thread in one piece by Tick.
     std::string pending;
 };
@@ -55,6 +62,7 @@ ResourceDownloader::~ResourceDownloader() {
         _writer.Discard(item->file);
         discarded = true;
     }
+    discarded |= DropKeptParts();
     // Leaves the cache folder settled: no part file of this download remains once it is gone.
     if (discarded) _writer.Drain();
 }
@@ -86,6 +94,7 @@ Task<OperationResult> ResourceDownloader::Wait() {
 }
 
 void ResourceDownloader::Tick() {
+    if (!_done) StartMore();
     for (Item* item : _withPending) {
         _writer.Append(item->file, std::move(item->pending));
         item->pending = {};
@@ -102,17 +111,22 @@ void ResourceDownloader::Tick() {
 }
 
 void ResourceDownloader::StartMore() {
+    const auto now = std::chrono::steady_clock::now();
     for (auto& item : _items) {
         if (_done || _running >= _maxParallel) return;
-        if (item->state == Item::State::Queued) StartItem(*item);
+        if (item->state == Item::State::Queued && item->notBefore <= now) StartItem(*item);
     }
+}
+
+void ResourceDownloader::SetRetryDelay(std::chrono::milliseconds first) {
+    _retryDelay = first < std::chrono::milliseconds(0) ? std::chrono::milliseconds(0) : first;
 }
 
 void ResourceDownloader::StartItem(Item& item) {
     const std::string& name = item.archive.name;
     if (!PackageNames::IsValidFileName(name)) return Finish(false, "invalid file name " + name);
-    item.file = _writer.Open(_filesFolder / (name + ".part"));
-    item.received = 0;
+    item.file = _writer.Open(_filesFolder / (name + ".part"), item.kept);
+    item.received = item.kept;
     item.tooLarge = false;
     item.pending.clear();
     // Main URL first; after a failure the other one, alternating.
@@ -120,7 +134,10 @@ void ResourceDownloader::StartItem(Item& item) {
         item.failures % 2 == 0 ? _remote->GetRemoteMainURL(name) : _remote->GetRemoteFallbackURL(name);
     HttpRequest request;
     request.url = url;
-    request.timeoutSeconds = _timeoutSeconds;
+    // A slow link may need far longer than the time-out for a file; only a link that brings nothing for
+    // that long is given up.
+    request.stallSeconds = _timeoutSeconds > 0 ? _timeoutSeconds : 60;
+    request.resumeFrom = item.kept;
     Item* target = &item;
     request.onData = [this, target](const char* data, size_t size) {
         if (target->received + static_cast<int64_t>(size) > target->archive.size) {
@@ -135,6 +152,11 @@ void ResourceDownloader::StartItem(Item& item) {
     };
     request.onDone = [this, target](const HttpResult& result) {
         target->transfer = 0;
+        if (result.rangeIgnored) target->noRanges = true;
+        // A broken-off answer keeps what arrived for the next attempt to go on from; anything else that
+        // failed is not trusted.
+        target->keepPart = !result.ok && result.failure == HttpFailure::Connection && !target->noRanges &&
+                           !target->tooLarge && target->received > 0;
         std::string error = result.error;
         if (target->tooLarge) error = "larger than the manifest says";
         if (error.empty() && target->received != target->archive.size)
@@ -153,8 +175,16 @@ void ResourceDownloader::TransferEnded(Item& item, const std::string& error) {
     auto& writer = _writer;
     std::erase(_withPending, &item);
     if (!error.empty()) {
+        if (item.keepPart) {
+            writer.Append(item.file, std::move(item.pending));
+            writer.Close(item.file);
+            item.kept = item.received;
+        } else {
+            writer.Discard(item.file);
+            item.kept = 0;
+        }
         item.pending.clear();
-        writer.Discard(item.file);
+        item.keepPart = false;
         return ItemFailed(item, error);
     }
     writer.Append(item.file, std::move(item.pending));
@@ -165,8 +195,13 @@ void ResourceDownloader::TransferEnded(Item& item, const std::string& error) {
     writer.Commit(item.file, _filesFolder / item.archive.name, item.archive.sha256,
                   [this, target, alive](bool ok, const std::string& why) {
                       if (alive.expired() || !*alive.lock() || _done) return;
-                      if (!ok) return ItemFailed(*target, why);
+                      if (!ok) {
+                          // Whatever was kept is gone with the failed commit.
+                          target->kept = 0;
+                          return ItemFailed(*target, why);
+                      }
                       target->state = Item::State::Done;
+                      target->kept = 0;
                       ++_doneCount;
                       _doneBytes += target->archive.size;
                       _progressDirty = true;
@@ -203,6 +238,8 @@ void ResourceDownloader::ItemFailed(Item& item, const std::string& why) {
         return Finish(false, "failed to download " + name + ": " + why);
     }
     item.state = Item::State::Queued;
+    // 1 s, 2 s, 4 s, ...: a link that flaps gets time to come back.
+    item.notBefore = std::chrono::steady_clock::now() + _retryDelay * (1 << std::min(item.failures - 1, 10));
     StartMore();
 }
 
@@ -218,6 +255,7 @@ void ResourceDownloader::Finish(bool ok, std::string error) {
     }
     _withPending.clear();
     _running = 0;
+    if (!ok) DropKeptParts();
     // A failed download leaves no part files behind by the time anyone hears of it.
     if (!ok) _writer.Drain();
     _done = true;
@@ -228,6 +266,17 @@ void ResourceDownloader::Finish(bool ok, std::string error) {
     StopTicks();
     if (ok && _onSucceeded) _onSucceeded();
     _completion.Complete(_result);
+}
+
+bool ResourceDownloader::DropKeptParts() {
+    bool any = false;
+    for (auto& item : _items) {
+        if (item->state == Item::State::Running || item->kept == 0) continue;
+        _writer.Discard(_writer.Open(_filesFolder / (item->archive.name + ".part")));
+        item->kept = 0;
+        any = true;
+    }
+    return any;
 }
 
 void ResourceDownloader::StopTicks() {

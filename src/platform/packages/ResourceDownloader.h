@@ -3,6 +3,7 @@
 // retried on failure (main URL first, then the fallback), verified by size and sha256 before it is kept.
 // Callbacks and completion come on the main thread, from the frame loop's poll step; writing, hashing and
 // syncing the files happen on the PartFileWriter's threads.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -45,6 +46,9 @@ class ResourceDownloader {
     ProgressCallback OnDownloadProgress;
     ErrorCallback OnDownloadError;
 
+    // The wait before the first retry of a file; each further retry of it waits twice as long.
+    void SetRetryDelay(std::chrono::milliseconds first);
+
     // Starts the transfers (once). With nothing to download it succeeds at once.
     void BeginDownload();
     // Completes when every file is done or one has run out of attempts.
@@ -65,6 +69,8 @@ class ResourceDownloader {
     void SyncAndFinish();
     void Finish(bool ok, std::string error);
     void StopTicks();
+    // Removes the part files kept for retries that will not come; true when there were any.
+    bool DropKeptParts();
 
     std::vector<PackageArchive> _files;
     std::filesystem::path _filesFolder;
@@ -75,7 +81,9 @@ class ResourceDownloader {
     std::shared_ptr<IRemoteServices> _remote;
     int _maxParallel;
     int _retries;
+    // A transfer that brings no byte for this long fails.
     int _timeoutSeconds;
+    std::chrono::milliseconds _retryDelay{1000};
     std::function<void()> _onSucceeded;
     std::vector<std::unique_ptr<Item>> _items;
     // The items that received bytes since the last Tick.

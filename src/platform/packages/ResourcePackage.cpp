@@ -310,7 +310,7 @@ std::unique_ptr<ResourceDownloader> ResourcePackage::CreateResourceDownloader(in
     std::vector<std::string> names;
     for (const auto& m : missing)
         names.push_back(m.name);
-    return std::make_unique<ResourceDownloader>(
+    auto downloader = std::make_unique<ResourceDownloader>(
         std::move(missing), _cacheFolder / "files", _services.remoteServices, maxParallel, retries,
         timeoutSeconds, _http, _writer, [this, alive, version, names] {
             if (alive.expired()) return;
@@ -319,6 +319,8 @@ std::unique_ptr<ResourceDownloader> ResourcePackage::CreateResourceDownloader(in
             if (_active && _active->version() == version && !_active->HasScenes() && !SaveActiveManifest())
                 Log::Error("package " + _name + ": cannot save the manifest in the cache");
         });
+    downloader->SetRetryDelay(_retryDelay);
+    return downloader;
 }
 
 AssetBundle* ResourcePackage::OpenArchive(const PackageArchive& archive, std::string* error) {

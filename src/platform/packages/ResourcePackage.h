@@ -2,6 +2,7 @@
 // One content package: its services, its active manifest, its cache folder "<persistent>/Packages/<name>/"
 // (manifest.json, version.txt, files/) and the archives opened from it. Every operation that completes later
 // is a Task resumed on the main thread; failures come back as results, never as exceptions.
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -50,6 +51,9 @@ class ResourcePackage {
     // in.
     std::unique_ptr<ResourceDownloader> CreateResourceDownloader(int maxParallel, int retries,
                                                                  int timeoutSeconds);
+
+    // The first retry delay of the downloaders it makes.
+    void SetRetryDelay(std::chrono::milliseconds first) { _retryDelay = first; }
 
     // Loads the scene at `scenePath` from the archive that holds it; completes when it is loaded. A fetched
     // manifest is saved as the package's (and its version recorded) when a scene of it first loads; when
@@ -101,6 +105,7 @@ class ResourcePackage {
     bool _activeSaved = false;
     std::set<std::string> _verified;
     std::map<std::string, std::unique_ptr<AssetBundle>> _bundles;
+    std::chrono::milliseconds _retryDelay{1000};
     std::shared_ptr<bool> _alive;
 };
 

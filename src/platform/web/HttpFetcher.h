@@ -25,6 +25,8 @@ struct HttpResult {
     HttpFailure failure = HttpFailure::None;
     // The protocol the answer came in: 1 for HTTP/1.x, 2 for HTTP/2; 0 when none arrived.
     int httpMajor = 0;
+    // A request with resumeFrom got the whole body (status 200) instead of the range: nothing was kept.
+    bool rangeIgnored = false;
 };
 
 enum class HttpMethod { Get, Post };
@@ -34,6 +36,12 @@ struct HttpRequest {
     int timeoutSeconds = 60;
     // When above zero, bounds the whole transfer in place of timeoutSeconds.
     long timeoutMilliseconds = 0;
+    // When above zero, the transfer ends only when no byte has arrived for this long (and connecting takes
+    // at most this long), however long it runs in all; in place of both limits above.
+    int stallSeconds = 0;
+    // When above zero, asks for the body from this byte on (a range request); a 206 answer is then a
+    // success, and its body starts at that byte.
+    int64_t resumeFrom = 0;
     HttpMethod method = HttpMethod::Get;
     // The body of a POST.
     std::string body;

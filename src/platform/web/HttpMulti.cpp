@@ -99,12 +99,18 @@ HttpMulti::TransferId HttpMulti::Start(HttpRequest request) {
     }
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);  // an error answer's body never reaches onData
-    if (t->request.timeoutMilliseconds > 0) {
+    if (t->request.stallSeconds > 0) {
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(t->request.stallSeconds));
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(t->request.stallSeconds));
+    } else if (t->request.timeoutMilliseconds > 0) {
         curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, t->request.timeoutMilliseconds);
     } else {
         curl_easy_setopt(easy, CURLOPT_TIMEOUT,
                          static_cast<long>(t->request.timeoutSeconds > 0 ? t->request.timeoutSeconds : 60));
     }
+    if (t->request.resumeFrom > 0)
+        curl_easy_setopt(easy, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(t->request.resumeFrom));
     if (t->request.method == HttpMethod::Post) {
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->request.body.size()));
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t->request.body.data());
@@ -203,10 +209,12 @@ void HttpMulti::Drive() {
         if (code == CURLE_HTTP_RETURNED_ERROR) {
             result.error = "HTTP status " + std::to_string(result.status);
         } else if (code != CURLE_OK) {
+            // libcurl refuses a whole body where it asked for a range before any of it is handed on.
+            result.rangeIgnored = code == CURLE_RANGE_ERROR;
             if (t->aborted) result.failure = HttpFailure::Aborted;
             result.error = t->aborted ? "transfer aborted"
                                       : (t->errorBuffer[0] ? t->errorBuffer : curl_easy_strerror(code));
-        } else if (result.status != 200) {
+        } else if (result.status != 200 && !(result.status == 206 && t->request.resumeFrom > 0)) {
             result.failure = HttpFailure::Status;
             result.error = "HTTP status " + std::to_string(result.status);
         } else {

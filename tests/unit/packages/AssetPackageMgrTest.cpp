@@ -134,7 +134,9 @@ class AssetPackageMgrTest : public ::testing::Test {
 
     test::TempFolder dir{"pkgmgr"};
     test::FakeFetcher fetcher;
-    PackageSystem packages{{dir.path / "cache", dir.path / "builtin", &fetcher}};
+    // Retries at once: the spacing of retries is a test of its own.
+    PackageSystem packages{
+        {dir.path / "cache", dir.path / "builtin", &fetcher, {}, std::chrono::milliseconds(0)}};
     RecordingUpdater updater;
     // NOTE: after the package system: the flows it ends hold downloaders of that system.
     Runtime rt{TERVANE_TEST_DATA_DIR};

@@ -11,6 +11,7 @@
 
 #include "LoopbackHttpServer.h"
 #include "StepUntil.h"
+#include "ThrottlingProxy.h"
 #include "platform/assets/FileStream.h"
 #include "platform/packages/ContentHash.h"
 #include "platform/packages/PackageSystem.h"
@@ -139,7 +140,8 @@ class PackageDownloadTest : public ::testing::Test {
     void Restart() {
         if (_packages) _rt->RemoveService(*_packages);
         _packages.reset();
-        _packages = std::make_unique<PackageSystem>(PackageSystemOptions{_dir / "cache", _dir / "builtin"});
+        _packages = std::make_unique<PackageSystem>(
+            PackageSystemOptions{_dir / "cache", _dir / "builtin", nullptr, {}, _retryDelay});
         _rt->AddService(*_packages);
     }
 
@@ -190,6 +192,8 @@ class PackageDownloadTest : public ::testing::Test {
     }
 
     std::filesystem::path _dir;
+    // Retries at once, unless a test asks for spacing (then before Restart).
+    std::chrono::milliseconds _retryDelay{0};
     std::unique_ptr<Runtime> _rt;
     std::unique_ptr<PackageSystem> _packages;
     // Kept alive: the downloader reuses its connections.
@@ -625,6 +629,91 @@ TEST_F(PackageDownloadTest, TheTimeOutCountsFromTheStartOfEachTransfer) {
     EXPECT_FALSE(failed->ok);
     EXPECT_NE(failed->error.find(late.name), std::string::npos) << failed->error;
     EXPECT_FALSE(std::filesystem::exists(Files("Late") / (late.name + ".part")));
+}
+
+}  // namespace
+
+namespace {
+
+// Bytes that no compression shrinks, the same every run.
+std::string NoiseBytes(size_t size) {
+    std::string out(size, '\0');
+    uint32_t x = 2463534242u;
+    for (char& c : out) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = static_cast<char>(x);
+    }
+    return out;
+}
+
+// A slow link, in small: the archive needs several times the stall time-out to arrive.
+constexpr int64_t kLinkRate = 16 * 1024;
+constexpr size_t kArchiveSize = 40 * 1024;
+constexpr int kStallSeconds = 1;
+
+class SlowLinkTest : public PackageDownloadTest {
+  protected:
+    // The package over `link`, at its newest version.
+    ResourcePackage* PrepareOver(const test::ThrottlingProxy& link, const std::string& name) {
+        ResourcePackage* p = _packages->CreatePackage(name);
+        HostPlayModeParameters params;
+        params.remoteServices = std::make_shared<TestRemote>(link.Url("/a"), link.Url("/a"));
+        EXPECT_TRUE(Run(p->InitializeAsync(params))->ok);
+        auto version = Run(p->RequestPackageVersionAsync(false, 10));
+        EXPECT_TRUE(version && version->ok);
+        auto manifest = Run(p->UpdatePackageManifestAsync(version ? version->version : "", true, 10));
+        EXPECT_TRUE(manifest && manifest->ok);
+        return p;
+    }
+};
+
+TEST_F(SlowLinkTest, AFileTakesAsLongAsItNeedsWhileBytesKeepComing) {
+    RemoteFile archive = MakeFile(NoiseBytes(kArchiveSize));
+    Publish("/a", "Slow", "1", {archive});
+    test::ThrottlingProxy link(_server.Port(), kLinkRate);
+    ResourcePackage* p = PrepareOver(link, "Slow");
+    auto d = p->CreateResourceDownloader(10, 0, kStallSeconds);
+    std::vector<int64_t> progress;
+    d->OnDownloadProgress = [&](int, int, int64_t, int64_t done) { progress.push_back(done); };
+    const auto start = std::chrono::steady_clock::now();
+    d->BeginDownload();
+    auto result = Run(d->Wait());
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->ok) << result->error;
+    EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::seconds(kStallSeconds))
+        << "the link is slower than the stall time-out, or this shows nothing";
+    EXPECT_EQ(ReadFile(Files("Slow") / archive.name), archive.bytes);
+    EXPECT_GT(progress.size(), 10u) << "the progress line moves as the bytes come";
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+}
+
+TEST_F(SlowLinkTest, ACutLinkThatRefusesForAWhileResumesWhereItStoppedAndSendsLittleTwice) {
+    RemoteFile archive = MakeFile(NoiseBytes(kArchiveSize));
+    Publish("/a", "Slow", "1", {archive});
+    test::ThrottlingProxy link(_server.Port(), kLinkRate);
+    ResourcePackage* p = PrepareOver(link, "Slow");
+    p->SetRetryDelay(std::chrono::milliseconds(200));
+    const int64_t before = link.BytesSent();
+    link.CutAfter(before + static_cast<int64_t>(kArchiveSize / 2), std::chrono::milliseconds(1000));
+    // Tries 0.2 s, 0.6 s and 1.4 s after the cut: the first two are refused.
+    auto d = p->CreateResourceDownloader(10, 3, kStallSeconds);
+    std::vector<std::string> errors;
+    d->OnDownloadError = [&](const std::string&, const std::string& why) { errors.push_back(why); };
+    d->BeginDownload();
+    auto result = Run(d->Wait());
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->ok) << result->error;
+    EXPECT_EQ(ReadFile(Files("Slow") / archive.name), archive.bytes);
+    EXPECT_FALSE(std::filesystem::exists(Files("Slow") / (archive.name + ".part")));
+    EXPECT_EQ(errors.size(), 3u);
+    const double sent = static_cast<double>(link.BytesSent() - before);
+    EXPECT_LE(sent, 1.2 * kArchiveSize) << "sent " << sent << " bytes for " << kArchiveSize;
+    bool resumed = false;
+    for (const auto& r : _server.Requests())
+        resumed |= r.path == "/a/" + archive.name && r.Header("Range").rfind("bytes=", 0) == 0;
+    EXPECT_TRUE(resumed);
 }
 
 }  // namespace
