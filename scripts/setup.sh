@@ -11,6 +11,8 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev fonts-noto-cjk
   xdg-utils
   espeak-ng sox  # the strabismus self-test's spoken prompts (tools/strabismus/)
+  libmpv-dev  # video playback (src/platform/video/)
+  ffmpeg  # the tutorial videos (tools/tutorials/) and the video tests' clip
   clang libclang-rt-14-dev  # the fuzz targets (scripts/fuzz.sh), built and smoke-run by scripts/test.sh
 )
 

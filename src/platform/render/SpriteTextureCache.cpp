@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include "platform/assets/PixelTexture.h"
 #include "platform/assets/TextAsset.h"
 #include "platform/base/Log.h"
 
@@ -26,8 +27,46 @@ void SpriteTextureCache::Drop(Entry& entry) {
     entry.texture = nullptr;
 }
 
+SDL_Texture* SpriteTextureCache::GetPixels(const std::shared_ptr<Texture2D>& picture,
+                                           const PixelTexture& pixels) {
+    if (pixels.width() <= 0 || pixels.height() <= 0) return nullptr;
+    auto it = _entries.find(picture.get());
+    if (it != _entries.end() && it->second.asset.lock() != picture) {
+        Drop(it->second);
+        _entries.erase(it);
+        it = _entries.end();
+    }
+    if (it == _entries.end()) {
+        Entry entry;
+        entry.asset = picture;
+        it = _entries.emplace(picture.get(), entry).first;
+    }
+    Entry& entry = it->second;
+    entry.lastUsed = _frame;
+    if (entry.texture && (entry.width != pixels.width() || entry.height != pixels.height())) Drop(entry);
+    if (!entry.texture) {
+        entry.texture = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
+                                          pixels.width(), pixels.height());
+        if (!entry.texture) {
+            Log::Error("picture '" + picture->name() + "' cannot be drawn: " + SDL_GetError());
+            return nullptr;
+        }
+        entry.width = pixels.width();
+        entry.height = pixels.height();
+        entry.serial = 0;
+    }
+    if (entry.serial != pixels.serial()) {
+        SDL_UpdateTexture(entry.texture, nullptr, pixels.pixels().data(), pixels.width() * 4);
+        entry.serial = pixels.serial();
+        ++_updates;
+    }
+    return entry.texture;
+}
+
 SDL_Texture* SpriteTextureCache::Get(const std::shared_ptr<Texture2D>& picture) {
-    if (!picture || picture->bytes().empty()) return nullptr;
+    if (!picture) return nullptr;
+    if (auto* pixels = dynamic_cast<const PixelTexture*>(picture.get())) return GetPixels(picture, *pixels);
+    if (picture->bytes().empty()) return nullptr;
     auto it = _entries.find(picture.get());
     // The same address may be a newer asset once the old one is gone.
     if (it != _entries.end() &&

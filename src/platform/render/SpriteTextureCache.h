@@ -1,6 +1,7 @@
 #pragma once
-// Pictures decoded into textures once per picture asset (PNG or JPEG bytes, through SDL_image). An entry
-// goes when its asset is gone or has been released, or after it has not been drawn for a while.
+// Pictures decoded into textures once per picture asset (PNG or JPEG bytes, through SDL_image), and raw
+// pixel pictures (video frames) uploaded again whenever their pixels change. An entry goes when its asset
+// is gone or has been released, or after it has not been drawn for a while.
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -10,6 +11,7 @@ struct SDL_Texture;
 
 namespace platform {
 
+class PixelTexture;
 class Texture2D;
 
 class SpriteTextureCache {
@@ -26,6 +28,8 @@ class SpriteTextureCache {
     uint64_t decodes() const { return _decodes; }
     // Textures destroyed so far: a drawn frame that used one is out of date.
     uint64_t destroyed() const { return _destroyed; }
+    // Pixel pictures uploaded again so far: a drawn frame that used one shows old pixels.
+    uint64_t updates() const { return _updates; }
     size_t size() const { return _entries.size(); }
 
     static constexpr uint64_t kKeepFrames = 600;
@@ -36,14 +40,20 @@ class SpriteTextureCache {
         SDL_Texture* texture = nullptr;
         size_t bytes = 0;
         uint64_t lastUsed = 0;
+        // Pixel pictures: the texture's size and the pixels' serial it holds.
+        int width = 0;
+        int height = 0;
+        uint64_t serial = 0;
     };
     void Drop(Entry& entry);
+    SDL_Texture* GetPixels(const std::shared_ptr<Texture2D>& picture, const PixelTexture& pixels);
 
     SDL_Renderer* _renderer;
     std::unordered_map<const Texture2D*, Entry> _entries;
     uint64_t _frame = 0;
     uint64_t _decodes = 0;
     uint64_t _destroyed = 0;
+    uint64_t _updates = 0;
 };
 
 }  // namespace platform

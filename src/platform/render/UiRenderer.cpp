@@ -68,7 +68,8 @@ std::vector<UiRenderer::CanvasEntry> UiRenderer::CollectCanvases() {
 }
 
 uint64_t UiRenderer::TexturesDestroyed() const {
-    return _texts.destroyed() + _sprites.destroyed() + _shapes.destroyed();
+    // A video frame's new pixels in the same texture count as a texture replaced.
+    return _texts.destroyed() + _sprites.destroyed() + _shapes.destroyed() + _sprites.updates();
 }
 
 void UiRenderer::DrawFrame() {

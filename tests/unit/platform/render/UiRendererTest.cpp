@@ -1,5 +1,10 @@
 #include "platform/render/UiRenderer.h"
 
+#include <memory>
+#include <vector>
+
+#include "platform/assets/PictureSize.h"
+#include "platform/assets/PixelTexture.h"
 #include "platform/object/GameObject.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Image.h"
@@ -156,6 +161,37 @@ TEST_F(UiRendererTest, AnUnchangedFrameIsNotDrawnAgain) {
     screen->renderer()->Invalidate();
     rt->Step(1.0f / 60);
     EXPECT_EQ(stats.rasterised, drawn + 3);
+}
+
+// A video frame: raw pixels shown by an image, drawn anew whenever the pixels change in the same picture.
+TEST_F(UiRendererTest, PixelPicturesAreDrawnAgainWhenTheirPixelsChange) {
+    Load(kTree);
+    auto frame = std::make_shared<PixelTexture>();
+    auto fill = [&](uint8_t r, uint8_t g, uint8_t b) {
+        std::vector<uint8_t> px(4 * 2 * 2);
+        for (size_t i = 0; i < px.size(); i += 4) {
+            px[i] = r;
+            px[i + 1] = g;
+            px[i + 2] = b;
+            px[i + 3] = 255;
+        }
+        frame->SetPixels(2, 2, std::move(px));
+    };
+    fill(255, 0, 0);
+    EXPECT_EQ(PictureSizeOf(frame.get()).width, 2);
+    auto* image = rt->scenes().FindByPath("Canvas/Green")->GetComponent<Image>();
+    image->sprite = frame;
+    image->color = Color{1, 1, 1, 1};  // the picture as it is
+    rt->Step(1.0f / 60);
+    EXPECT_TRUE(Near(At(100, 800), 255, 0, 0)) << Show(At(100, 800));
+    const auto& stats = screen->renderer()->stats();
+    uint64_t drawn = stats.rasterised;
+    rt->Step(1.0f / 60);
+    EXPECT_EQ(stats.rasterised, drawn) << "unchanged pixels are not drawn again";
+    fill(0, 0, 255);
+    rt->Step(1.0f / 60);
+    EXPECT_EQ(stats.rasterised, drawn + 1);
+    EXPECT_TRUE(Near(At(100, 800), 0, 0, 255)) << Show(At(100, 800));
 }
 
 TEST(DrawList, StartsFromTheLastCommandThatHidesTheWholeTarget) {
