@@ -155,6 +155,13 @@ TEST_F(HomeFlowTest, FirstChoicePopupTrainingNicknameFeedbackLogoutAndDeletion) 
     Shot("home-train");
     ASSERT_EQ(Click("Canvas/Pages/HomeTrain/Train/ButtonStart")["ok"], true);
     ASSERT_TRUE(app->WaitForScene("PlaneWars", 60));
+    // Five minutes in front of the start panel: the warm tip asks for a break.
+    EXPECT_FALSE(Active("Canvas/GameTip/WarmTip/Body/Tip"));
+    Send({{"cmd", "tick"}, {"seconds", 301}});
+    EXPECT_TRUE(Active("Canvas/GameTip/WarmTip/Body/Tip"));
+    Shot("warm-tip");
+    Click("Canvas/GameTip/WarmTip/Body/ButtonContinue");
+    EXPECT_FALSE(Active("Canvas/GameTip/WarmTip/Body/Tip"));
     ASSERT_EQ(Click("Canvas/Panel_Main/ButtonBack")["ok"], true);
     ASSERT_TRUE(app->WaitForScene("HomePage", 60));
     EXPECT_FALSE(Active("Canvas/PopupToday/Body/Tip")) << "dismissed for today";

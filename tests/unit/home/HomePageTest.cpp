@@ -8,6 +8,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "LoopbackHttpServer.h"
@@ -405,6 +406,34 @@ TEST_F(HomePageTest, WarmTipLeftOpenShowsAgainInTheNextScenesFirstFrame) {
     second->GetComponent<GameTip>()->CloseWarmTip();
     EXPECT_FALSE(secondPanel->activeSelf());
     EXPECT_EQ(second->GetComponent<GameTip>()->_timer, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Each training and test scene carries the warm tip, its panel hidden until the time is up.
+TEST(GameTipScenes, EveryTrainingAndTestSceneCarriesTheWarmTip) {
+    const char* scenes[] = {
+        "PlaneWars/Assets/HotUpdateResources/TrainGames/PlaneWars.scene.json",
+        "StrabismusSelfTest/Assets/HotUpdateResources/Tervane/StrabismusSelfTest.scene.json",
+        "HyperopiaTest/Assets/HotUpdateResources/Tervane/HyperopiaTest.scene.json",
+    };
+    for (const char* scene : scenes) {
+        SCOPED_TRACE(scene);
+        std::ifstream in(std::filesystem::path(TERVANE_SOURCE_DIR) / "content/packages" / scene);
+        ASSERT_TRUE(in);
+        nlohmann::json file = nlohmann::json::parse(in);
+        const nlohmann::json* tip = nullptr;
+        for (auto& o : file["objects"])
+            if (o["name"] == "Canvas")
+                for (auto& child : o["children"])
+                    if (child["name"] == "GameTip") tip = &child;
+        ASSERT_NE(tip, nullptr);
+        EXPECT_EQ((*tip)["components"][1]["type"], "GameTip");
+        EXPECT_EQ((*tip)["components"][1]["WarmTip"], "Canvas/GameTip/WarmTip");
+        EXPECT_EQ((*tip)["children"][0]["active"], false);
+    }
 }
 
 }  // namespace
