@@ -418,6 +418,9 @@ TEST(GameTipScenes, EveryTrainingAndTestSceneCarriesTheWarmTip) {
         "PlaneWars/Assets/HotUpdateResources/TrainGames/PlaneWars.scene.json",
         "StrabismusSelfTest/Assets/HotUpdateResources/Tervane/StrabismusSelfTest.scene.json",
         "HyperopiaTest/Assets/HotUpdateResources/Tervane/HyperopiaTest.scene.json",
+        "SharpnessTraining/Assets/HotUpdateResources/TrainGames/SharpnessTraining.scene.json",
+        "TextSelect/Assets/HotUpdateResources/TrainGames/TextSelect.scene.json",
+        "TextLine/Assets/HotUpdateResources/TrainGames/TextLine.scene.json",
     };
     for (const char* scene : scenes) {
         SCOPED_TRACE(scene);
@@ -425,13 +428,17 @@ TEST(GameTipScenes, EveryTrainingAndTestSceneCarriesTheWarmTip) {
         ASSERT_TRUE(in);
         nlohmann::json file = nlohmann::json::parse(in);
         const nlohmann::json* tip = nullptr;
+        std::string canvas;
         for (auto& o : file["objects"])
-            if (o["name"] == "Canvas")
-                for (auto& child : o["children"])
-                    if (child["name"] == "GameTip") tip = &child;
+            for (auto& c : o["components"])
+                if (c["type"] == "Canvas" && tip == nullptr) {
+                    canvas = o["name"];
+                    for (auto& child : o["children"])
+                        if (child["name"] == "GameTip") tip = &child;
+                }
         ASSERT_NE(tip, nullptr);
         EXPECT_EQ((*tip)["components"][1]["type"], "GameTip");
-        EXPECT_EQ((*tip)["components"][1]["WarmTip"], "Canvas/GameTip/WarmTip");
+        EXPECT_EQ((*tip)["components"][1]["WarmTip"], canvas + "/GameTip/WarmTip");
         EXPECT_EQ((*tip)["children"][0]["active"], false);
     }
 }
