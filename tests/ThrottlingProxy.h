@@ -59,6 +59,8 @@ class ThrottlingProxy {
         _cutAfter = bytes;
         _refuse = refuse;
     }
+    // Requests go on without their Range header: a server that ignores ranges.
+    void DropRangeHeaders() { _dropRanges = true; }
     int64_t BytesSent() const {
         std::lock_guard lock(_mutex);
         return _sent;
@@ -161,7 +163,14 @@ class ThrottlingProxy {
             if (::poll(p, 2, 20) <= 0) continue;
             if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) {
                 ssize_t n = ::recv(client, buffer.data(), buffer.size(), 0);
-                if (n <= 0 || ::send(upstream, buffer.data(), static_cast<size_t>(n), MSG_NOSIGNAL) != n)
+                std::string request(buffer.data(), n > 0 ? static_cast<size_t>(n) : 0);
+                // The test's requests are small: each arrives whole in one read.
+                if (_dropRanges) {
+                    auto at = request.find("\r\nRange:");
+                    if (at != std::string::npos) request.erase(at, request.find("\r\n", at + 2) - at);
+                }
+                if (n <= 0 || ::send(upstream, request.data(), request.size(), MSG_NOSIGNAL) !=
+                                  static_cast<ssize_t>(request.size()))
                     open = false;
             }
             if (open && (p[1].revents & (POLLIN | POLLHUP | POLLERR))) {
@@ -186,6 +195,7 @@ class ThrottlingProxy {
     int _port = 0;
     int _listener = -1;
     std::atomic<bool> _stopping{false};
+    std::atomic<bool> _dropRanges{false};
     std::atomic<int> _accepted{0};
     mutable std::mutex _mutex;
     int64_t _sent = 0;

@@ -716,4 +716,26 @@ TEST_F(SlowLinkTest, ACutLinkThatRefusesForAWhileResumesWhereItStoppedAndSendsLi
     EXPECT_TRUE(resumed);
 }
 
+TEST_F(SlowLinkTest, AServerThatIgnoresTheRangeGivesTheFileAFreshStart) {
+    RemoteFile archive = MakeFile(NoiseBytes(kArchiveSize));
+    Publish("/a", "Slow", "1", {archive});
+    test::ThrottlingProxy link(_server.Port(), kLinkRate);
+    ResourcePackage* p = PrepareOver(link, "Slow");
+    link.DropRangeHeaders();
+    link.CutAfter(link.BytesSent() + static_cast<int64_t>(kArchiveSize / 2), std::chrono::milliseconds(0));
+    auto d = p->CreateResourceDownloader(10, 3, kStallSeconds);
+    int failures = 0;
+    d->OnDownloadError = [&](const std::string&, const std::string&) { ++failures; };
+    d->BeginDownload();
+    auto result = Run(d->Wait());
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->ok) << result->error;
+    EXPECT_EQ(ReadFile(Files("Slow") / archive.name), archive.bytes);
+    EXPECT_EQ(failures, 2) << "the cut, then the whole file where a range was asked for";
+    int asked = 0;
+    for (const auto& r : _server.Requests())
+        asked += r.path == "/a/" + archive.name;
+    EXPECT_EQ(asked, 3);
+}
+
 }  // namespace
