@@ -30,6 +30,7 @@
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
@@ -325,10 +326,16 @@ TEST_F(HomePageTest, NicknameOfBlanksIsStoredAndAnEmptyOneRefused) {
 
 TEST_F(HomePageTest, HeadPictureDialogWithNoToggleOnStoresNothingButToastsSuccess) {
     Load();
+    auto picture = [&](const std::string& path) { return Get<Image>(path)->sprite; };
+    const std::string grid = "Canvas/HeadDialog/Body/GridGroup/";
+    ASSERT_NE(picture(grid + "Head0/Picture"), nullptr);
+    EXPECT_EQ(picture("Canvas/Pages/HomeUser/Profile/ImageHeadSprite"), picture(grid + "Head0/Picture"));
     Switch("Canvas/BottomBar/ToggleUser", true);
     Press("Canvas/Pages/HomeUser/Profile/ButtonHead");
     Press("Canvas/HeadDialog/Body/ButtonOk");
     EXPECT_FALSE(PlayerPrefs::HasKey(GameConst::MyUserInfoHeadSprite));
+    EXPECT_EQ(picture("Canvas/Pages/HomeUser/Profile/ImageHeadSprite"), picture(grid + "Head0/Picture"))
+        << "the picture stays";
     EXPECT_FALSE(Active("Canvas/HeadDialog"));
     EXPECT_EQ(CommonTools::TakeToasts(), std::vector<std::string>{GameConst::Home_HeadSpriteSuccess});
 
@@ -336,6 +343,11 @@ TEST_F(HomePageTest, HeadPictureDialogWithNoToggleOnStoresNothingButToastsSucces
     Switch("Canvas/HeadDialog/Body/GridGroup/Head4", true);
     Press("Canvas/HeadDialog/Body/ButtonOk");
     EXPECT_EQ(PlayerPrefs::GetInt(GameConst::MyUserInfoHeadSprite, -1), 4);
+    EXPECT_EQ(picture("Canvas/Pages/HomeUser/Profile/ImageHeadSprite"), picture(grid + "Head4/Picture"));
+    EXPECT_EQ(picture("Canvas/Pages/HomeUser/Banner/Imagebanner"), picture(grid + "Head4/Picture"));
+    Load();
+    EXPECT_EQ(picture("Canvas/Pages/HomeUser/Banner/Imagebanner"), picture(grid + "Head4/Picture"))
+        << "kept on the device";
 }
 
 TEST_F(HomePageTest, PasswordChangeChecksInOrder) {
