@@ -37,9 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
     const bool envelope = HTTPWebRequest::BackendData(body, config);
     FUZZ_CHECK(envelope || !success);
-    (void)CommonTools::TakeToasts();
+    const auto toasts = CommonTools::TakeToasts();
 
-    FUZZ_CHECK(GameStatic::IsLogin == success);
+    // A success without a token is refused with a toast: no half session.
+    const bool hasToken = GameStatic::User_token && !GameStatic::User_token->empty();
+    FUZZ_CHECK(GameStatic::IsLogin == (success && hasToken));
+    FUZZ_CHECK(!success || hasToken || !toasts.empty());
     if (GameStatic::IsLogin) {
         // What was started is what a restart restores.
         FUZZ_CHECK(GameStatic::User_token);
