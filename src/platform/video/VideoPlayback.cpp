@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -187,12 +188,67 @@ struct VideoPlayback::State {
     }
 };
 
+namespace {
+
+// Ends decoders on a thread of its own: a playing decoder takes about a tenth of a second to stop its
+// threads, which the frame loop must not wait for. NOTE: it lives until the process ends and then finishes
+// what is queued before the process goes on with its exit.
+class Retirer {
+  public:
+    static Retirer& Get() {
+        static Retirer retirer;
+        return retirer;
+    }
+    void Retire(std::unique_ptr<VideoPlayback::State> state) {
+        {
+            std::lock_guard lock(_mutex);
+            _queue.push_back(std::move(state));
+        }
+        _wake.notify_one();
+    }
+    ~Retirer() {
+        {
+            std::lock_guard lock(_mutex);
+            _stopping = true;
+        }
+        _wake.notify_one();
+        _thread.join();
+    }
+
+  private:
+    Retirer() : _thread([this] { Run(); }) {}
+    void Run() {
+        std::unique_lock lock(_mutex);
+        while (true) {
+            _wake.wait(lock, [this] { return _stopping || !_queue.empty(); });
+            while (!_queue.empty()) {
+                auto state = std::move(_queue.front());
+                _queue.pop_front();
+                lock.unlock();
+                state.reset();
+                lock.lock();
+            }
+            if (_stopping) return;
+        }
+    }
+
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    std::deque<std::unique_ptr<VideoPlayback::State>> _queue;
+    bool _stopping = false;
+    std::thread _thread;
+};
+
+}  // namespace
+
 VideoPlayback::VideoPlayback(const std::string& url, bool paused, bool loop, Audio audio)
     : _state(std::make_unique<State>()) {
     if (!_state->Start(url, paused, loop, audio)) Log::Warning("视频无法播放：" + _state->startupError);
 }
 
-VideoPlayback::~VideoPlayback() = default;
+VideoPlayback::~VideoPlayback() {
+    if (_state) Retirer::Get().Retire(std::move(_state));
+}
 
 void VideoPlayback::SetPaused(bool paused) {
     if (!_state->render) return;

@@ -1,7 +1,8 @@
 #pragma once
 // The video player's back end (libmpv): opens and streams one URL, decodes off the main thread and draws
 // each new frame into memory on a thread of its own. Everything here is called on the main thread and
-// returns at once; what happened since the last call comes out of Poll.
+// returns at once (dropping a back end too: its decoder is ended on another thread); what happened since
+// the last call comes out of Poll.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -43,8 +44,10 @@ class VideoPlayback {
     // The volume the decoder plays at, 0..100, asked of it now (blocks until it answers: for tests).
     double ReadVolume() const;
 
-  private:
+    // The decoder and its threads (inside the back end only).
     struct State;
+
+  private:
     std::unique_ptr<State> _state;
     double _position = 0;
     double _duration = 0;
