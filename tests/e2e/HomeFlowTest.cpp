@@ -104,9 +104,11 @@ class HomeFlowTest : public ::testing::Test {
               {"path", "Canvas/LoginRegister/ValidatePanel/Phone"},
               {"text", kPhone},
               {"replace", true}});
+        // The outbox still holds the code of an earlier login until the new one has been sent.
+        const std::string earlier = DevCode();
         Click("Canvas/LoginRegister/ValidatePanel/ButtonCode");
         std::string code;
-        app->TickUntil([&] { return !(code = DevCode()).empty(); }, 10);
+        app->TickUntil([&] { return !(code = DevCode()).empty() && code != earlier; }, 10);
         ASSERT_FALSE(code.empty());
         Send({{"cmd", "toggle"}, {"path", "Canvas/LoginRegister/ToggleProtocolPolicy"}, {"on", true}});
         Send({{"cmd", "type"},
