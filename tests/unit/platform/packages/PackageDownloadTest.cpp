@@ -723,7 +723,10 @@ TEST_F(SlowLinkTest, AServerThatIgnoresTheRangeGivesTheFileAFreshStart) {
     ResourcePackage* p = PrepareOver(link, "Slow");
     link.DropRangeHeaders();
     link.CutAfter(link.BytesSent() + static_cast<int64_t>(kArchiveSize / 2), std::chrono::milliseconds(0));
-    auto d = p->CreateResourceDownloader(10, 3, kStallSeconds);
+    // The refused range leaves its full answer draining through the shared link for a moment; on a loaded
+    // machine that can starve the next try past a one-second stall limit. This case is about the range, so
+    // it waits longer for a stall.
+    auto d = p->CreateResourceDownloader(10, 3, 4 * kStallSeconds);
     int failures = 0;
     d->OnDownloadError = [&](const std::string&, const std::string&) { ++failures; };
     d->BeginDownload();

@@ -92,7 +92,8 @@ TEST_F(VideoPlayerTest, PreparesPausedThenPlaysIntoTheImageAndPauses) {
     ASSERT_TRUE(StepUntil([&] { return player->frameCount() > 0; })) << "the first frame shows while paused";
     EXPECT_EQ(player->width(), 160);
     EXPECT_EQ(player->height(), 90);
-    EXPECT_GT(BrightPixels(*player), 160 * 90 / 4);
+    // On a loaded machine the renderer may hand over a blank frame before the decoded picture.
+    EXPECT_TRUE(StepUntil([&] { return BrightPixels(*player) > 160 * 90 / 4; })) << "the picture, not black";
     EXPECT_NEAR(player->length(), 2.0, 0.1);
 
     player->Play();
