@@ -35,6 +35,8 @@ void HomeTrain::OperatingInstructions(platform::Ref<platform::GameObject> game) 
     _scene = game->name();
     if (const Training* t = Find(_scene); t && ImageText) ImageText->text = t->text;
     if (Train) Train->SetActive(true);
+    if (ImageProducts) ImageProducts->ImageLoading(_scene);
+    if (VideoPlayer) VideoPlayer->VideoLoading(_scene);
 }
 
 void HomeTrain::OnClickLoadGame() {

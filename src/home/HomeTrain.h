@@ -3,6 +3,8 @@
 // entry's scene to the update driver.
 #include <string>
 
+#include "home/HomeImageProducts.h"
+#include "home/HomeVideoPlayer.h"
 #include "platform/object/Component.h"
 #include "platform/object/GameObject.h"
 #include "platform/scene/ComponentRegistry.h"
@@ -12,9 +14,8 @@ class HomeTrain : public platform::Component {
   public:
     platform::Ref<platform::GameObject> Train;
     // The tutorial picture and video of the selected entry.
-    // FIXME: slots until the tutorial media components exist; then ImageLoading/VideoLoading are called.
-    platform::Ref<platform::GameObject> ImageProducts;
-    platform::Ref<platform::GameObject> VideoPlayer;
+    platform::Ref<HomeImageProducts> ImageProducts;
+    platform::Ref<HomeVideoPlayer> VideoPlayer;
     platform::Ref<platform::Text> ImageText;
     std::string _scene;
 

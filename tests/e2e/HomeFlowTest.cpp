@@ -154,6 +154,20 @@ TEST_F(HomeFlowTest, FirstChoicePopupTrainingNicknameFeedbackLogoutAndDeletion) 
     Click("Canvas/BottomBar/ToggleTrain");
     Click("Canvas/Pages/HomeTrain/飞机大战");
     EXPECT_EQ(Text("Canvas/Pages/HomeTrain/Train/ImageText").substr(0, 24), "请佩戴好红蓝眼镜");
+    // Its tutorial picture arrives from the content server and its video prepares, waiting paused.
+    auto get = [&](const char* component, const char* field) {
+        return Send({{"cmd", "get"}, {"component", component}, {"field", field}})["value"];
+    };
+    EXPECT_TRUE(app->TickUntil([&] { return get("HomeImageProducts", "_loading") == true; }, 30));
+    Json video;
+    EXPECT_TRUE(app->TickUntil(
+        [&] {
+            video = get("HomeVideoPlayer", "VideoPlayer");
+            return video.is_object() && video.value("prepared", false) && video.value("frames", 0) > 0;
+        },
+        30))
+        << video.dump();
+    EXPECT_TRUE(Active("Canvas/Pages/HomeTrain/Train/VideoPanel/ButtonPlay/Label"));
     Shot("home-train");
     ASSERT_EQ(Click("Canvas/Pages/HomeTrain/Train/ButtonStart")["ok"], true);
     ASSERT_TRUE(app->WaitForScene("PlaneWars", 60));

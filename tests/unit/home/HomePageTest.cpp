@@ -19,10 +19,12 @@
 #include "core/Navigation.h"
 #include "core/tools/CommonTools.h"
 #include "home/GameTip.h"
+#include "home/HomeImageProducts.h"
 #include "home/HomePage.h"
 #include "home/HomePageControl.h"
 #include "home/HomeTrain.h"
 #include "home/HomeUser.h"
+#include "home/HomeVideoPlayer.h"
 #include "net/HTTPWebRequest.h"
 #include "platform/app/Application.h"
 #include "platform/app/SecureStore.h"
@@ -35,12 +37,12 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
 #include "platform/web/WebRequestSystem.h"
+#include "unit/games/PublishedScene.h"
 
 using namespace platform;
 
 namespace {
 
-const std::string kScenePath = "Assets/HotUpdateResources/Tervane/HomePage.scene.json";
 constexpr const char* kOk = R"({"code":200,"msg":"成功"})";
 
 std::chrono::system_clock::time_point Day(int year, int month, int day) {
@@ -58,6 +60,7 @@ class HomePageTest : public ::testing::Test {
     void SetUp() override {
         HttpsConfig::Hosts hosts = HttpsConfig::Defaults();
         hosts.FormalUrl = server.Url("/app");
+        hosts.ResourceUrl = server.Url("/res");
         HttpsConfig::Use(hosts);
         server.Reset();
         dir = std::filesystem::temp_directory_path() / ("tervane-home-" + std::to_string(::getpid()));
@@ -89,17 +92,10 @@ class HomePageTest : public ::testing::Test {
         Application::SetClock([t] { return t; });
     }
 
+    // The published package: the carousel's banners are pictures of the package.
     void Load() {
-        auto file = std::filesystem::path(TERVANE_SOURCE_DIR) / "content/packages/HomePage" / kScenePath;
-        std::ifstream in(file, std::ios::binary);
-        ASSERT_TRUE(in) << file;
-        std::stringstream text;
-        text << in.rdbuf();
-        auto op =
-            rt.scenes().LoadSceneFromText("HomePage", kScenePath, text.str(), nullptr, LoadSceneMode::Single);
+        ASSERT_NE(published.Load(rt, "HomePage"), nullptr);
         rt.Step(1.0f / 60);
-        rt.Step(1.0f / 60);
-        ASSERT_TRUE(op->error.empty()) << op->error;
     }
     GameObject* Object(const std::string& path) {
         GameObject* o = rt.scenes().FindByPath(path);
@@ -144,6 +140,7 @@ class HomePageTest : public ::testing::Test {
     }
     ::test::LoopbackHttpServer& server = SharedServer();
     WebRequestSystem web;
+    gamestest::PublishedScene published;
     Runtime rt{TERVANE_TEST_DATA_DIR};
     std::filesystem::path dir;
     std::vector<std::string> moves;
@@ -258,6 +255,15 @@ TEST_F(HomePageTest, TrainingTabShowsTheInstructionAndStartsItsScene) {
     Press(tab + "飞机大战");
     EXPECT_TRUE(Active(tab + "Train"));
     EXPECT_EQ(Shown(tab + "Train/ImageText"), GameConst::Home_TrainText3);
+    // The entry's tutorial picture and video are asked for by its name.
+    auto* picture = Get<HomeImageProducts>(tab + "Train/ImagePanel");
+    auto* video = Get<HomeVideoPlayer>(tab + "Train/VideoPanel");
+    ASSERT_NE(picture, nullptr);
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(picture->_imageName, GameConst::Home_TrainGame3);
+    EXPECT_EQ(video->_videoName, GameConst::Home_TrainGame3);
+    ASSERT_TRUE(video->VideoPlayer);
+    EXPECT_EQ(video->VideoPlayer->url, HomeVideoPlayer::VideoUrl(GameConst::Home_TrainGame3));
     Press(tab + "Train/ButtonStart");
     Press(tab + "选择填空");
     EXPECT_EQ(Shown(tab + "Train/ImageText"), GameConst::Home_TrainText2);
