@@ -1,5 +1,6 @@
 # The sharpness training's picture sets and resize sounds, drawn into its package's content.
-add_executable(tervane_sharpness_content ${CMAKE_CURRENT_LIST_DIR}/SharpnessContent.cpp)
+add_executable(tervane_sharpness_content ${CMAKE_CURRENT_LIST_DIR}/SharpnessContent.cpp
+                                         ${CMAKE_CURRENT_LIST_DIR}/Wav.cpp)
 target_link_libraries(tervane_sharpness_content PRIVATE PkgConfig::TOOL_SDL)
 set(SHARPNESS_CONTENT_DIR
     ${TERVANE_PACKAGE_CONTENT_DIR}/SharpnessTraining/Assets/HotUpdateResources/TrainGames/SharpnessTraining)

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "Wav.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -604,40 +606,10 @@ std::vector<Entry> Things() {
 
 // ---- Sounds ------------------------------------------------------------------------------------------
 
-constexpr int kRate = 22050;
+using gamegen::kRate;
 
-bool SaveWav(std::vector<float> samples, const fs::path& file) {
-    // The last 30 ms fall to silence, so a tail still ringing does not end in a click.
-    size_t fade = std::min(samples.size(), static_cast<size_t>(kRate * 0.03f));
-    for (size_t i = 0; i < fade; ++i)
-        samples[samples.size() - 1 - i] *= static_cast<float>(i) / static_cast<float>(fade);
-    std::ofstream out(file, std::ios::binary);
-    auto u32 = [&out](uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            out.put(static_cast<char>((v >> (8 * i)) & 0xff));
-    };
-    auto u16 = [&out](uint16_t v) {
-        out.put(static_cast<char>(v & 0xff));
-        out.put(static_cast<char>(v >> 8));
-    };
-    uint32_t bytes = static_cast<uint32_t>(samples.size() * 2);
-    out.write("RIFF", 4);
-    u32(36 + bytes);
-    out.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);  // PCM
-    u16(1);  // mono
-    u32(kRate);
-    u32(kRate * 2);
-    u16(2);
-    u16(16);
-    out.write("data", 4);
-    u32(bytes);
-    for (float s : samples)
-        u16(static_cast<uint16_t>(static_cast<int16_t>(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767))));
-    if (!out) std::fprintf(stderr, "cannot write %s\n", file.string().c_str());
-    return static_cast<bool>(out);
-}
+// The last 30 ms of every sound fall to silence, so a tail still ringing does not end in a click.
+constexpr float kFade = 0.03f;
 
 // A soft bell note that may glide a little (up for "bigger", down for "smaller"): a sine with a quiet
 // octave, a 12 ms attack and a quick exponential fall.
@@ -677,9 +649,9 @@ int main(int argc, char** argv) {
             ok &= entry.draw().Save(out / "Sprites" / (std::string(entry.name) + ".png"));
     // Four notes of a major pentatonic scale, two gliding up and two down.
     fs::path sounds = out / "Sounds";
-    ok &= SaveWav(Bell(523.25f, 659.25f, 0.45f), sounds / "SH_Resize0.wav");
-    ok &= SaveWav(Bell(587.33f, 783.99f, 0.45f), sounds / "SH_Resize1.wav");
-    ok &= SaveWav(Bell(880.0f, 783.99f, 0.4f), sounds / "SH_Resize2.wav");
-    ok &= SaveWav(Bell(783.99f, 659.25f, 0.4f), sounds / "SH_Resize3.wav");
+    ok &= gamegen::SaveWav(Bell(523.25f, 659.25f, 0.45f), sounds / "SH_Resize0.wav", kFade);
+    ok &= gamegen::SaveWav(Bell(587.33f, 783.99f, 0.45f), sounds / "SH_Resize1.wav", kFade);
+    ok &= gamegen::SaveWav(Bell(880.0f, 783.99f, 0.4f), sounds / "SH_Resize2.wav", kFade);
+    ok &= gamegen::SaveWav(Bell(783.99f, 659.25f, 0.4f), sounds / "SH_Resize3.wav", kFade);
     return ok ? 0 : 1;
 }

@@ -1,58 +1,23 @@
 // Synthesises the text games' answer sounds at build time into each game's package content: two bright
 // rising chimes for a right answer and a soft low "bonk" for a wrong one. Mono 16-bit WAV, 22.05 kHz.
-#include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <utility>
 #include <vector>
+
+#include "Wav.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kRate = 22050;
+using gamegen::Envelope;
+using gamegen::kRate;
+
 constexpr float kPi = 3.14159265358979f;
-
-// The last 40 ms fall to silence, so that a tail still ringing does not end in a click.
-bool SaveWav(std::vector<float> samples, const fs::path& file) {
-    size_t fade = std::min(samples.size(), static_cast<size_t>(kRate * 0.04f));
-    for (size_t i = 0; i < fade; ++i)
-        samples[samples.size() - 1 - i] *= static_cast<float>(i) / static_cast<float>(fade);
-    std::ofstream out(file, std::ios::binary);
-    auto u32 = [&out](uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            out.put(static_cast<char>((v >> (8 * i)) & 0xff));
-    };
-    auto u16 = [&out](uint16_t v) {
-        out.put(static_cast<char>(v & 0xff));
-        out.put(static_cast<char>(v >> 8));
-    };
-    uint32_t bytes = static_cast<uint32_t>(samples.size() * 2);
-    out.write("RIFF", 4);
-    u32(36 + bytes);
-    out.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);  // PCM
-    u16(1);  // mono
-    u32(kRate);
-    u32(kRate * 2);
-    u16(2);
-    u16(16);
-    out.write("data", 4);
-    u32(bytes);
-    for (float s : samples)
-        u16(static_cast<uint16_t>(static_cast<int16_t>(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767))));
-    if (!out) std::fprintf(stderr, "cannot write %s\n", file.string().c_str());
-    return static_cast<bool>(out);
-}
-
-// A short fade in (no click) and an exponential tail.
-float Envelope(float t, float attack, float decay) {
-    return std::min(1.0f, t / attack) * std::exp(-t / decay);
-}
+// The last 40 ms of every sound fall to silence, so that a tail still ringing does not end in a click.
+constexpr float kFade = 0.04f;
 
 // Bell-like notes (a sine with a soft octave and twelfth) starting one after another and ringing on.
 std::vector<float> Chime(const std::vector<std::pair<float, float>>& notes, float ring) {
@@ -107,11 +72,11 @@ int main(int argc, char** argv) {
             return 1;
         }
         // C E G up, and G C' E' up: two cheerful major arpeggios.
-        ok &= SaveWav(Chime({{523.25f, 0.11f}, {659.25f, 0.11f}, {783.99f, 0.11f}}, 0.6f),
-                      out / "TextGames_Right0.wav");
-        ok &= SaveWav(Chime({{783.99f, 0.1f}, {1046.5f, 0.1f}, {1318.5f, 0.12f}}, 0.6f),
-                      out / "TextGames_Right1.wav");
-        ok &= SaveWav(Bonk(), out / "TextGames_Wrong.wav");
+        ok &= gamegen::SaveWav(Chime({{523.25f, 0.11f}, {659.25f, 0.11f}, {783.99f, 0.11f}}, 0.6f),
+                               out / "TextGames_Right0.wav", kFade);
+        ok &= gamegen::SaveWav(Chime({{783.99f, 0.1f}, {1046.5f, 0.1f}, {1318.5f, 0.12f}}, 0.6f),
+                               out / "TextGames_Right1.wav", kFade);
+        ok &= gamegen::SaveWav(Bonk(), out / "TextGames_Wrong.wav", kFade);
     }
     return ok ? 0 : 1;
 }
