@@ -11,14 +11,20 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "unit/tools/ContentFiles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using content_files::Decode;
+using content_files::Pixels;
+using content_files::Read;
+using content_files::ReadWav;
+using content_files::Wav;
 
 fs::path BuildDir() {
     return fs::path(TERVANE_TEST_DATA_DIR).parent_path();
@@ -26,62 +32,6 @@ fs::path BuildDir() {
 
 fs::path ContentDir() {
     return BuildDir() / "content/packages/PlaneWars/Assets/HotUpdateResources/TrainGames/PlaneWars";
-}
-
-std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-struct Pixels {
-    int w = 0, h = 0;
-    std::vector<uint8_t> rgba;
-    const uint8_t* At(int x, int y) const { return &rgba[static_cast<size_t>((y * w + x) * 4)]; }
-};
-
-Pixels Decode(const fs::path& file) {
-    Pixels out;
-    SDL_Surface* loaded = IMG_Load(file.string().c_str());
-    EXPECT_NE(loaded, nullptr) << file << ": " << IMG_GetError();
-    if (!loaded) return out;
-    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
-    out.w = s->w;
-    out.h = s->h;
-    out.rgba.resize(static_cast<size_t>(s->w * s->h * 4));
-    for (int y = 0; y < s->h; ++y)
-        std::copy_n(static_cast<uint8_t*>(s->pixels) + y * s->pitch, s->w * 4,
-                    &out.rgba[static_cast<size_t>(y * s->w * 4)]);
-    SDL_FreeSurface(s);
-    return out;
-}
-
-struct Wav {
-    int rate = 0, channels = 0, bits = 0;
-    std::vector<float> samples;
-    float seconds() const { return rate ? static_cast<float>(samples.size()) / rate : 0; }
-};
-
-Wav ReadWav(const fs::path& file) {
-    std::string b = Read(file);
-    Wav w;
-    EXPECT_GE(b.size(), 44u) << file;
-    if (b.size() < 44 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0) {
-        ADD_FAILURE() << file << " is no WAV file";
-        return w;
-    }
-    auto u16 = [&](size_t at) { return static_cast<uint16_t>(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8); };
-    auto u32 = [&](size_t at) { return static_cast<uint32_t>(u16(at) | u16(at + 2) << 16); };
-    w.channels = u16(22);
-    w.rate = static_cast<int>(u32(24));
-    w.bits = u16(34);
-    uint32_t bytes = u32(40);
-    EXPECT_EQ(b.size(), 44u + bytes) << file;
-    for (size_t i = 44; i + 1 < b.size(); i += 2)
-        w.samples.push_back(static_cast<int16_t>(u16(i)) / 32768.0f);
-    return w;
 }
 
 TEST(PlaneWarsContentTest, EverySpriteIsAWhiteSilhouetteOfItsSize) {
@@ -191,6 +141,7 @@ TEST(PlaneWarsContentTest, SoundsAreShortSoftAndStartWithoutAClick) {
         EXPECT_EQ(w.channels, 1);
         EXPECT_EQ(w.bits, 16);
         EXPECT_EQ(w.rate, 22050);
+        EXPECT_TRUE(w.bare) << "a 44-byte header, then the samples to the end of the file";
         EXPECT_GE(w.seconds(), c.minSeconds);
         EXPECT_LE(w.seconds(), c.maxSeconds);
         ASSERT_FALSE(w.samples.empty());

@@ -7,42 +7,24 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "unit/tools/ContentFiles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using content_files::Decode;
+using content_files::Pixels;
+using content_files::ReadWav;
+using content_files::Wav;
+
 fs::path ContentDir() {
     return fs::path(TERVANE_TEST_DATA_DIR).parent_path() /
            "content/packages/StrabismusSelfTest/Assets/HotUpdateResources/Tervane/StrabismusSelfTest";
-}
-
-struct Pixels {
-    int w = 0, h = 0;
-    std::vector<uint8_t> rgba;
-};
-
-Pixels Decode(const fs::path& file) {
-    Pixels out;
-    SDL_Surface* loaded = IMG_Load(file.string().c_str());
-    EXPECT_NE(loaded, nullptr) << file << ": " << IMG_GetError();
-    if (!loaded) return out;
-    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
-    out.w = s->w;
-    out.h = s->h;
-    out.rgba.resize(static_cast<size_t>(s->w * s->h * 4));
-    for (int y = 0; y < s->h; ++y)
-        std::memcpy(&out.rgba[static_cast<size_t>(y * s->w * 4)],
-                    static_cast<uint8_t*>(s->pixels) + y * s->pitch, static_cast<size_t>(s->w * 4));
-    SDL_FreeSurface(s);
-    return out;
 }
 
 // The centre of the target's warm orange pixels (red high, blue low).
@@ -61,38 +43,6 @@ bool TargetCentre(const Pixels& p, double& cx, double& cy) {
     cx = sx / n;
     cy = sy / n;
     return true;
-}
-
-struct Wav {
-    uint16_t channels = 0, bits = 0;
-    uint32_t rate = 0;
-    std::vector<int16_t> samples;
-    double Seconds() const { return rate ? static_cast<double>(samples.size()) / rate / channels : 0; }
-};
-
-Wav ReadWav(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string b = ss.str();
-    Wav w;
-    if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0) return w;
-    auto u16 = [&](size_t at) { return static_cast<uint16_t>(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8); };
-    auto u32 = [&](size_t at) { return static_cast<uint32_t>(u16(at) | u16(at + 2) << 16); };
-    for (size_t at = 12; at + 8 <= b.size();) {
-        uint32_t size = u32(at + 4);
-        if (b.compare(at, 4, "fmt ") == 0) {
-            w.channels = u16(at + 10);
-            w.rate = u32(at + 12);
-            w.bits = u16(at + 22);
-        } else if (b.compare(at, 4, "data") == 0) {
-            size_t n = std::min<size_t>(size, b.size() - at - 8) / 2;
-            w.samples.resize(n);
-            std::memcpy(w.samples.data(), b.data() + at + 8, n * 2);
-        }
-        at += 8 + size + (size & 1);
-    }
-    return w;
 }
 
 TEST(StrabismusContent, StepPicturesShowTheTargetInTheCentreThenAtEachHour) {
@@ -152,14 +102,14 @@ TEST(StrabismusContent, EveryLookedUpClipIsSpokenAtAPlausibleLength) {
         SCOPED_TRACE(c.name);
         Wav w = ReadWav(ContentDir() / "Sounds" / (c.name + ".wav"));
         EXPECT_EQ(w.channels, 1);
-        EXPECT_EQ(w.rate, 22050u);
+        EXPECT_EQ(w.rate, 22050);
         EXPECT_EQ(w.bits, 16);
-        EXPECT_GE(w.Seconds(), c.min);
-        EXPECT_LE(w.Seconds(), c.max);
-        int peak = 0;
-        for (int16_t s : w.samples)
-            peak = std::max(peak, std::abs(static_cast<int>(s)));
-        EXPECT_GT(peak, 8000) << "not silent";
+        EXPECT_GE(w.seconds(), c.min);
+        EXPECT_LE(w.seconds(), c.max);
+        float peak = 0;
+        for (float s : w.samples)
+            peak = std::max(peak, std::fabs(s));
+        EXPECT_GT(peak, 8000 / 32768.0f) << "not silent";
     }
 }
 

@@ -6,40 +6,17 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "unit/tools/ContentFiles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Wav {
-    int rate = 0, channels = 0, bits = 0;
-    std::vector<float> samples;
-};
-
-Wav ReadWav(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string b = ss.str();
-    Wav w;
-    if (b.size() < 44 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0) {
-        ADD_FAILURE() << file << " is no WAV file";
-        return w;
-    }
-    auto u16 = [&](size_t at) { return static_cast<uint16_t>(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8); };
-    auto u32 = [&](size_t at) { return static_cast<uint32_t>(u16(at) | u16(at + 2) << 16); };
-    w.channels = u16(22);
-    w.rate = static_cast<int>(u32(24));
-    w.bits = u16(34);
-    size_t bytes = std::min<size_t>(u32(40), b.size() - 44);
-    for (size_t at = 44; at + 1 < 44 + bytes; at += 2)
-        w.samples.push_back(static_cast<int16_t>(u16(at)) / 32768.0f);
-    return w;
-}
+using content_files::ReadWav;
+using content_files::Wav;
 
 TEST(TextGamesSoundsTest, AnswerSoundsAreShortSoftAndClickFreeInBothPackages) {
     fs::path build = fs::path(TERVANE_TEST_DATA_DIR).parent_path() / "content/packages";
