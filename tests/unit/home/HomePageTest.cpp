@@ -134,6 +134,14 @@ class HomePageTest : public ::testing::Test {
             rt.Step(1.0f / 60);
     }
 
+    // The label uploads among the requests: the server is shared, and a tutorial picture asked for by the
+    // scene may arrive too.
+    std::vector<::test::LoopbackHttpServer::Received> LabelRequests() {
+        std::vector<::test::LoopbackHttpServer::Received> out;
+        for (auto& r : server.Requests())
+            if (r.path == "/app/user_vision_labels") out.push_back(r);
+        return out;
+    }
     static ::test::LoopbackHttpServer& SharedServer() {
         static ::test::LoopbackHttpServer server;
         return server;
@@ -163,7 +171,7 @@ TEST_F(HomePageTest, FirstChoiceSendsTheLabelsInTheOrderSwitchedOnAndHidesOnceUp
     EXPECT_EQ(HomePageControl::Instance->_firstChoice, "外斜视弱视");
     Press(kFirst + "ButtonConfirm");
     ASSERT_TRUE(StepUntil([&] { return !Active("Canvas/FirstChoice"); }));
-    auto requests = server.Requests();
+    auto requests = LabelRequests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].path, "/app/user_vision_labels");
     EXPECT_EQ(requests[0].params.find("visionLabels")->second, "外斜视弱视");
@@ -181,8 +189,11 @@ TEST_F(HomePageTest, DontKnowReplacesTheChosenLabelsAndLeavesTheTogglesOn) {
     Load();
     Switch(kFirst + "内斜视", true);
     Press(kFirst + "ButtonDontKnow");
-    ASSERT_TRUE(StepUntil([&] { return server.Requests().size() == 1; }));
-    EXPECT_EQ(server.Requests()[0].params.find("visionLabels")->second, "我不知道");
+    ASSERT_TRUE(StepUntil([&] { return LabelRequests().size() == 1; }));
+    const auto requests = LabelRequests();
+    auto labels = requests[0].params.find("visionLabels");
+    ASSERT_NE(labels, requests[0].params.end());
+    EXPECT_EQ(labels->second, "我不知道");
     EXPECT_TRUE(Get<Toggle>(kFirst + "内斜视")->isOn);
     EXPECT_TRUE(Active("Canvas/FirstChoice")) << "up until the upload succeeds";
 }
@@ -371,7 +382,8 @@ TEST_F(HomePageTest, PasswordChangeChecksInOrder) {
     EXPECT_EQ(CommonTools::TakeToasts(),
               (std::vector<std::string>{GameConst::Login_Password, GameConst::Login_Password,
                                         GameConst::Login_PasswordFalse, GameConst::Login_Code}));
-    EXPECT_TRUE(server.Requests().empty());
+    for (const auto& r : server.Requests())
+        EXPECT_NE(r.path.rfind("/app/", 0), 0u) << "no API call before the checks pass: " << r.path;
 }
 
 TEST_F(HomePageTest, LogoutEndsTheSessionAfterOneSecondUnlessTheTabIsLeft) {
