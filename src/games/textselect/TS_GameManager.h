@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "training/TrainingSceneShell.h"
 #include "games/arithmetic/ShuXueJieDuan.h"
 #include "games/textselect/TL_Item.h"
 #include "platform/assets/TextAsset.h"
@@ -17,6 +16,7 @@
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/Text.h"
+#include "training/TrainingSceneShell.h"
 
 class TS_GameManager : public platform::Component {
   public:
