@@ -13,9 +13,6 @@ ctest --preset debug -j "$jobs"
 # ctest gives every test a process of its own, which hides a test that passes only after, or only
 # without, another one. In one process and in shuffled order such a test fails, and a test that skips
 # itself counts as a failure too. One log per seed in build/debug/shuffled/.
-# FIXME: TextLineTest fails in one process after some orders of the strabismus tests (for example seed 6):
-# drags stop taking and the reload after the last item is not asked for. It runs shuffled in a process of
-# its own until that is found; every other test shares one process.
 shuffled=build/debug/shuffled
 rm -rf "$shuffled"
 mkdir -p "$shuffled"
@@ -23,11 +20,7 @@ shuffled_seed() {
     local seed=$1 log="$shuffled/seed-$1.log"
     # The sanitizer settings of the ctest preset.
     if ! ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        build/debug/tests/tervane_tests --gtest_shuffle --gtest_random_seed="$seed" \
-            --gtest_filter='-TextLineTest.*' >"$log" 2>&1 ||
-        ! ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-            build/debug/tests/tervane_tests --gtest_shuffle --gtest_random_seed="$seed" \
-            --gtest_filter='TextLineTest.*' >>"$log" 2>&1; then
+        build/debug/tests/tervane_tests --gtest_shuffle --gtest_random_seed="$seed" >"$log" 2>&1; then
         echo "unit tests failed in one process with --gtest_shuffle --gtest_random_seed=$seed ($log):"
         grep -oE '^\[  FAILED  \] [[:alnum:]_/.]+' "$log" | sort -u
         tail -n 5 "$log"
