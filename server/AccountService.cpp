@@ -55,7 +55,7 @@ ApiResult AccountService::SendCode(const std::string& phone, const std::string& 
         msg.append(std::to_string(wait)).append("秒后再试");
         return ApiResult::Error(ApiResult::kTooFrequent, msg);
     }
-    _store.Purge(now, now - kKeepCodesFor);
+    _store.Purge(now, now - kKeepCodesFor, now - kKeepCodesFor);
 
     std::string code = Secrets::NewCode();
     AccountStore::Code stored;
@@ -94,7 +94,7 @@ std::optional<ApiResult> AccountService::CheckCode(const std::string& phone, con
 
 ApiResult AccountService::StartSession(const AccountStore::User& user) {
     std::int64_t now = _clock.Now();
-    _store.Purge(now, now - kKeepCodesFor);
+    _store.Purge(now, now - kKeepCodesFor, now - kKeepCodesFor);
     std::string token = Secrets::NewToken();
     _store.CreateSession({Secrets::TokenHash(token), user.id, now + _tokenLifetime}, now);
     nlohmann::ordered_json data = {

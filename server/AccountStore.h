@@ -31,6 +31,19 @@ class AccountStore {
         std::int64_t userId = 0;
         std::int64_t expiresAt = 0;
     };
+    // At most `max` events per `key` in each fixed window of `window` seconds (windows start at multiples of
+    // `window` since the epoch). Keys are the service's own texts, such as "send:phone:13800138000".
+    struct Limit {
+        std::string key;
+        std::int64_t window = 0;
+        std::int64_t max = 0;
+    };
+    // The failed attempts of one key (an account's number, a client address) since they were last cleared
+    // or forgotten.
+    struct Failures {
+        int count = 0;
+        std::int64_t lastAt = 0;
+    };
 
     virtual ~AccountStore() = default;
 
@@ -66,6 +79,18 @@ class AccountStore {
     // Every session of the user but the one given (none kept when it is empty).
     virtual void DeleteSessionsOfUser(std::int64_t userId, const std::string& keepTokenHash) = 0;
 
-    // Drops sessions that have expired and codes sent before `codesSentBefore`.
-    virtual void Purge(std::int64_t now, std::int64_t codesSentBefore) = 0;
+    // Counts one event against every limit when each of them still has room, all in one step shared by every
+    // server on the store; otherwise counts nothing. The index of the first full limit, or -1 when counted.
+    virtual int CountWithinLimits(const std::vector<Limit>& limits, std::int64_t now) = 0;
+
+    // Adds one failure to `key` and answers the new total. Failures last seen before `forgetBefore` are
+    // forgotten first, so the count starts again at one.
+    virtual Failures AddFailure(const std::string& key, std::int64_t now, std::int64_t forgetBefore) = 0;
+    // {0, 0} when the key has none.
+    virtual Failures FindFailures(const std::string& key) = 0;
+    virtual void ClearFailures(const std::string& key) = 0;
+
+    // Drops sessions that have expired, codes sent before `codesSentBefore`, limit windows that have ended
+    // and failures last seen before `failuresBefore`. Run now and then, not on every request.
+    virtual void Purge(std::int64_t now, std::int64_t codesSentBefore, std::int64_t failuresBefore) = 0;
 };

@@ -1,5 +1,6 @@
 #include "SqliteAccountStore.h"
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -51,9 +52,34 @@ CREATE TABLE feedback (
 );
 CREATE INDEX feedback_by_user ON feedback(user_id);
 )sql",
+    R"sql(
+CREATE INDEX sms_codes_by_sent_at ON sms_codes(sent_at);
+CREATE TABLE limit_counts (
+    key TEXT NOT NULL,
+    window INTEGER NOT NULL,
+    window_start INTEGER NOT NULL,
+    ends_at INTEGER NOT NULL,
+    count INTEGER NOT NULL,
+    PRIMARY KEY (key, window, window_start)
+);
+CREATE INDEX limit_counts_by_end ON limit_counts(ends_at);
+CREATE TABLE failures (
+    key TEXT PRIMARY KEY,
+    count INTEGER NOT NULL,
+    last_at INTEGER NOT NULL
+);
+CREATE INDEX failures_by_last_at ON failures(last_at);
+)sql",
 };
 
 constexpr int kSchemaVersion = static_cast<int>(std::size(kMigrations));
+
+// The start of the fixed window of `window` seconds that holds `now`; a window under a second is one second.
+std::int64_t WindowStart(std::int64_t now, std::int64_t window) {
+    window = std::max<std::int64_t>(window, 1);
+    std::int64_t start = now - now % window;
+    return now < 0 && now % window != 0 ? start - window : start;
+}
 
 constexpr const char* kUserColumns =
     "SELECT id, phone, password_hash, user_type, device_type, vision_labels FROM users ";
@@ -336,8 +362,72 @@ void SqliteAccountStore::DeleteSessionsOfUser(std::int64_t userId, const std::st
         .Run();
 }
 
-void SqliteAccountStore::Purge(std::int64_t now, std::int64_t codesSentBefore) {
+int SqliteAccountStore::CountWithinLimits(const std::vector<Limit>& limits, std::int64_t now) {
     std::lock_guard lock(_mutex);
-    SqliteStatement(_db, "DELETE FROM sessions WHERE expires_at <= ?1").Bind(1, now).Run();
-    SqliteStatement(_db, "DELETE FROM sms_codes WHERE sent_at < ?1").Bind(1, codesSentBefore).Run();
+    int full = -1;
+    InTransaction([&] {
+        for (size_t i = 0; i < limits.size() && full < 0; ++i) {
+            const Limit& limit = limits[i];
+            SqliteStatement read(_db,
+                                 "SELECT count FROM limit_counts WHERE key = ?1 AND window = ?2 AND "
+                                 "window_start = ?3");
+            read.Bind(1, limit.key).Bind(2, limit.window).Bind(3, WindowStart(now, limit.window));
+            std::int64_t count = read.Step() ? read.Int(0) : 0;
+            if (count >= limit.max) full = static_cast<int>(i);
+        }
+        if (full >= 0) return;
+        for (const Limit& limit : limits) {
+            std::int64_t start = WindowStart(now, limit.window);
+            SqliteStatement(_db,
+                            "INSERT INTO limit_counts (key, window, window_start, ends_at, count) "
+                            "VALUES (?1, ?2, ?3, ?4, 1) "
+                            "ON CONFLICT (key, window, window_start) DO UPDATE SET count = count + 1")
+                .Bind(1, limit.key)
+                .Bind(2, limit.window)
+                .Bind(3, start)
+                .Bind(4, start + std::max<std::int64_t>(limit.window, 1))
+                .Run();
+        }
+    });
+    return full;
+}
+
+AccountStore::Failures SqliteAccountStore::AddFailure(const std::string& key, std::int64_t now,
+                                                      std::int64_t forgetBefore) {
+    std::lock_guard lock(_mutex);
+    SqliteStatement statement(_db,
+                              "INSERT INTO failures (key, count, last_at) VALUES (?1, 1, ?2) "
+                              "ON CONFLICT (key) DO UPDATE SET "
+                              "count = CASE WHEN last_at < ?3 THEN 1 ELSE count + 1 END, last_at = ?2 "
+                              "RETURNING count, last_at");
+    statement.Bind(1, key).Bind(2, now).Bind(3, forgetBefore);
+    if (!statement.Step()) SqliteStatement::Fail(_db, "a failure cannot be counted");
+    Failures failures{static_cast<int>(statement.Int(0)), statement.Int(1)};
+    // RETURNING hands the row over before the statement is done; stepping on finishes the write.
+    while (statement.Step()) {
+    }
+    return failures;
+}
+
+AccountStore::Failures SqliteAccountStore::FindFailures(const std::string& key) {
+    std::lock_guard lock(_mutex);
+    SqliteStatement statement(_db, "SELECT count, last_at FROM failures WHERE key = ?1");
+    statement.Bind(1, key);
+    if (!statement.Step()) return {};
+    return {static_cast<int>(statement.Int(0)), statement.Int(1)};
+}
+
+void SqliteAccountStore::ClearFailures(const std::string& key) {
+    std::lock_guard lock(_mutex);
+    SqliteStatement(_db, "DELETE FROM failures WHERE key = ?1").Bind(1, key).Run();
+}
+
+void SqliteAccountStore::Purge(std::int64_t now, std::int64_t codesSentBefore, std::int64_t failuresBefore) {
+    std::lock_guard lock(_mutex);
+    InTransaction([&] {
+        SqliteStatement(_db, "DELETE FROM sessions WHERE expires_at <= ?1").Bind(1, now).Run();
+        SqliteStatement(_db, "DELETE FROM sms_codes WHERE sent_at < ?1").Bind(1, codesSentBefore).Run();
+        SqliteStatement(_db, "DELETE FROM limit_counts WHERE ends_at <= ?1").Bind(1, now).Run();
+        SqliteStatement(_db, "DELETE FROM failures WHERE last_at < ?1").Bind(1, failuresBefore).Run();
+    });
 }

@@ -43,7 +43,12 @@ class SqliteAccountStore : public AccountStore {
     void DeleteSession(const std::string& tokenHash) override;
     void DeleteSessionsOfUser(std::int64_t userId, const std::string& keepTokenHash) override;
 
-    void Purge(std::int64_t now, std::int64_t codesSentBefore) override;
+    int CountWithinLimits(const std::vector<Limit>& limits, std::int64_t now) override;
+    Failures AddFailure(const std::string& key, std::int64_t now, std::int64_t forgetBefore) override;
+    Failures FindFailures(const std::string& key) override;
+    void ClearFailures(const std::string& key) override;
+
+    void Purge(std::int64_t now, std::int64_t codesSentBefore, std::int64_t failuresBefore) override;
 
   private:
     void Exec(const char* sql);

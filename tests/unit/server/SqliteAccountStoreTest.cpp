@@ -144,11 +144,120 @@ TEST_F(SqliteAccountStoreTest, PurgeDropsExpiredSessionsAndOldCodes) {
     store.CreateSession({"live", id, 101}, 1);
     store.PutCode({"13800138000", "1", "salt", "hash", 49, 349, 0, true});
     store.PutCode({"13800138000", "2", "salt", "hash", 50, 350, 0, false});
-    store.Purge(100, 50);
+    store.Purge(100, 50, 0);
     EXPECT_FALSE(store.FindSession("old"));
     EXPECT_TRUE(store.FindSession("live"));
     EXPECT_FALSE(store.FindCode("13800138000", "1"));
     EXPECT_TRUE(store.FindCode("13800138000", "2"));
+}
+
+TEST_F(SqliteAccountStoreTest, LimitsCountWithinTheirWindowsAndAllOrNothing) {
+    SqliteAccountStore store(_file);
+    AccountStore& limits = store;
+    const std::vector<AccountStore::Limit> phoneAndGlobal = {{"phone", 60, 2}, {"global", 86400, 3}};
+    struct Case {
+        const char* what;
+        std::vector<AccountStore::Limit> limits;
+        std::int64_t now;
+        int full;
+    };
+    const Case cases[] = {
+        {"first of the minute", phoneAndGlobal, 120, -1},
+        {"second of the minute", phoneAndGlobal, 179, -1},
+        {"third in the same minute", phoneAndGlobal, 179, 0},
+        {"the next minute has room", phoneAndGlobal, 180, -1},
+        {"the day is full, the minute is not", phoneAndGlobal, 181, 1},
+        {"another key of the same day", {{"other", 60, 2}, {"global", 86400, 3}}, 182, 1},
+        {"a key alone", {{"other", 60, 2}}, 183, -1},
+        {"the next day", phoneAndGlobal, 86400, -1},
+        {"a limit of none refuses", {{"closed", 60, 0}}, 86401, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(limits.CountWithinLimits(c.limits, c.now), c.full) << c.what;
+    // The refused calls counted nothing: "other" was counted once, in the minute of 183.
+    EXPECT_EQ(limits.CountWithinLimits({{"other", 60, 2}}, 183), -1);
+    EXPECT_EQ(limits.CountWithinLimits({{"other", 60, 2}}, 183), 0);
+    // The same key with another window is a separate count.
+    EXPECT_EQ(limits.CountWithinLimits({{"other", 3600, 1}}, 183), -1);
+}
+
+TEST_F(SqliteAccountStoreTest, LimitsHoldAcrossTwoConnectionsToOneFile) {
+    SqliteAccountStore first(_file);
+    SqliteAccountStore second(_file);
+    std::atomic<int> counted = 0;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back([&, i] {
+            AccountStore& store = i % 2 ? static_cast<AccountStore&>(first) : second;
+            for (int j = 0; j < 10; ++j)
+                counted += store.CountWithinLimits({{"shared", 86400, 25}}, 1000) < 0;
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(counted, 25);
+}
+
+TEST_F(SqliteAccountStoreTest, FailuresCountUntilClearedOrForgotten) {
+    SqliteAccountStore store(_file);
+    EXPECT_EQ(store.FindFailures("13800138000").count, 0);
+    EXPECT_EQ(store.AddFailure("13800138000", 100, 0).count, 1);
+    auto second = store.AddFailure("13800138000", 110, 0);
+    EXPECT_EQ(second.count, 2);
+    EXPECT_EQ(second.lastAt, 110);
+    EXPECT_EQ(store.AddFailure("127.0.0.1", 110, 0).count, 1);
+    // Last seen at 110, before 111: forgotten, so this one is the first again.
+    EXPECT_EQ(store.AddFailure("13800138000", 200, 111).count, 1);
+    EXPECT_EQ(store.FindFailures("13800138000").lastAt, 200);
+    store.ClearFailures("13800138000");
+    EXPECT_EQ(store.FindFailures("13800138000").count, 0);
+    EXPECT_EQ(store.FindFailures("127.0.0.1").count, 1);
+}
+
+TEST_F(SqliteAccountStoreTest, PurgeDropsEndedLimitsAndOldFailures) {
+    SqliteAccountStore store(_file);
+    store.CountWithinLimits({{"minute", 60, 1}, {"day", 86400, 1}}, 100);
+    store.AddFailure("old", 50, 0);
+    store.AddFailure("recent", 150, 0);
+    store.Purge(120, 0, 100);
+    EXPECT_EQ(Query("SELECT group_concat(window) FROM limit_counts"), "86400");
+    EXPECT_EQ(store.FindFailures("old").count, 0);
+    EXPECT_EQ(store.FindFailures("recent").count, 1);
+    EXPECT_EQ(store.CountWithinLimits({{"minute", 60, 1}}, 120), -1);
+}
+
+TEST_F(SqliteAccountStoreTest, PurgeFindsOldCodesByIndex) {
+    { SqliteAccountStore store(_file); }
+    // The plan's detail is its fourth column.
+    sqlite3* db = nullptr;
+    sqlite3_open(_file.c_str(), &db);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "EXPLAIN QUERY PLAN DELETE FROM sms_codes WHERE sent_at < 1", -1, &statement,
+                       nullptr);
+    std::string plan;
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        plan.append(reinterpret_cast<const char*>(sqlite3_column_text(statement, 3))).append("\n");
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    EXPECT_NE(plan.find("USING INDEX sms_codes_by_sent_at"), std::string::npos) << plan;
+}
+
+TEST_F(SqliteAccountStoreTest, ADatabaseOfTheFirstSchemaIsMovedUp) {
+    {
+        SqliteAccountStore store(_file);
+        store.CreateUser("13800138000", "1", "{}", 1);
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open(_file.c_str(), &db);
+    sqlite3_exec(db,
+                 "DROP TABLE limit_counts; DROP TABLE failures; DROP INDEX sms_codes_by_sent_at; "
+                 "PRAGMA user_version = 1;",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    SqliteAccountStore store(_file);
+    EXPECT_TRUE(store.FindUser("13800138000"));
+    EXPECT_EQ(store.CountWithinLimits({{"k", 60, 1}}, 1), -1);
+    EXPECT_EQ(store.AddFailure("k", 1, 0).count, 1);
+    EXPECT_EQ(Query("PRAGMA user_version"), std::to_string(SqliteAccountStore::SchemaVersion()));
 }
 
 }  // namespace
