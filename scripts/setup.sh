@@ -14,6 +14,7 @@ packages=(
   libmpv-dev  # video playback (src/platform/video/)
   ffmpeg  # the tutorial videos (tools/tutorials/) and the video tests' clip
   clang libclang-rt-14-dev  # the fuzz targets (scripts/fuzz.sh), built and smoke-run by scripts/test.sh
+  libpq-dev postgresql  # the PostgreSQL account store and its tests (scripts/with-postgres.sh)
 )
 
 missing=()

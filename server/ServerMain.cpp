@@ -10,6 +10,7 @@
 #include "ApiServer.h"
 #include "DevSmsSender.h"
 #include "LogOnlySmsSender.h"
+#include "PostgresAccountStore.h"
 #include "ServerOptions.h"
 #include "SqliteAccountStore.h"
 #include "StaticFiles.h"
@@ -28,11 +29,16 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    std::unique_ptr<SqliteAccountStore> store;
+    std::unique_ptr<AccountStore> store;
+    const bool postgres = PostgresAccountStore::IsUrl(options->database.string());
     try {
-        if (options->database != ":memory:" && options->database.has_parent_path())
-            fs::create_directories(options->database.parent_path());
-        store = std::make_unique<SqliteAccountStore>(options->database);
+        if (postgres) {
+            store = std::make_unique<PostgresAccountStore>(options->database.string());
+        } else {
+            if (options->database != ":memory:" && options->database.has_parent_path())
+                fs::create_directories(options->database.parent_path());
+            store = std::make_unique<SqliteAccountStore>(options->database);
+        }
     } catch (const std::exception& e) {
         std::cerr << "tervane-server: " << e.what() << "\n";
         return 1;
@@ -61,7 +67,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::cerr << "tervane-server: API at http://" << listen << "/app, content " << options->content.string()
-              << ", database " << options->database.string()
+              << ", database "
+              << (postgres ? PostgresAccountStore::Redacted(options->database.string())
+                           : options->database.string())
               << (options->dev ? ", development SMS outbox at /dev/sms" : "") << "\n";
     return server.listen_after_bind() ? 0 : 1;
 }

@@ -12,7 +12,7 @@ bool ParseInt(const std::string& text, int& value) {
 }  // namespace
 
 const char* ServerOptions::Usage() {
-    return "usage: tervane-server --listen HOST:PORT [--content DIR] [--db FILE] [--dev] [--token-days N]\n";
+    return "usage: tervane-server --listen HOST:PORT [--content DIR] [--db FILE|postgresql://...] [--dev] [--token-days N]\n";
 }
 
 std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>& args,

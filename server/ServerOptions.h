@@ -1,6 +1,6 @@
 #pragma once
 // The command line of tervane-server:
-//   --listen HOST:PORT [--content DIR] [--db FILE] [--dev] [--token-days N]
+//   --listen HOST:PORT [--content DIR] [--db FILE|postgresql://...] [--dev] [--token-days N]
 #include <filesystem>
 #include <optional>
 #include <string>
