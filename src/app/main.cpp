@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "app/AppWiring.h"
+#include "clinical/ClinicalAutomation.h"
 #include "core/GameStatic.h"
 #include "core/HttpsConfig.h"
 #include "core/tools/CommonTools.h"
@@ -188,6 +189,7 @@ int main(int argc, char** argv) {
             driver.AddCommand("toasts", [](const Json&) {
                 return Json{{"toasts", CommonTools::TakeToasts()}};
             });
+            ClinicalAutomation::Register(driver);
             if (offscreen)
                 driver.AddCommand("screenshot", [&](const Json& c) { return Screenshot(*offscreen, c); });
             rc = driver.Run(std::cin, std::cout);

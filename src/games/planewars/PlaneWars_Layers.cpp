@@ -3,8 +3,11 @@
 #include "platform/sprite/SpriteRenderer.h"
 
 void PlaneWars_Layers::Colour(platform::SpriteRenderer* left, platform::SpriteRenderer* right, bool leftRed) {
-    if (left) left->color = leftRed ? kRed : kBlue;
-    if (right) right->color = leftRed ? kBlue : kRed;
+    // The layers are drawn additively over the scene, so what they blend against is no light at all: a
+    // layer at contrast c adds c times its colour to the background under it.
+    const auto palette = DichopticPalette::For(platform::Color{0, 0, 0, 1});
+    if (left) left->color = leftRed ? palette.red : palette.blue;
+    if (right) right->color = leftRed ? palette.blue : palette.red;
 }
 
 void PlaneWars_Layers::Show(platform::SpriteRenderer* left, platform::SpriteRenderer* right,

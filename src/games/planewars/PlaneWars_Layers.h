@@ -1,8 +1,10 @@
 #pragma once
-// The two colour layers every plane and enemy is drawn as: pure red for the eye behind the red filter and
-// pure blue for the other. The sprites are white silhouettes, so the layer colour is all that shows.
+// The two colour layers every plane and enemy is drawn as: red for the eye behind the red filter and blue
+// for the other, in the colours of the dichoptic palette (pure red and pure blue unless the parent set up
+// the clinical aids). The sprites are white silhouettes, so the layer colour is all that shows.
 #include <memory>
 
+#include "clinical/DichopticPalette.h"
 #include "platform/assets/TextAsset.h"
 #include "platform/base/Vector.h"
 
@@ -12,11 +14,12 @@ class SpriteRenderer;
 
 class PlaneWars_Layers {
   public:
-    static constexpr platform::Color kRed{1, 0, 0, 1};
-    static constexpr platform::Color kBlue{0, 0, 1, 1};
+    // The palette's defaults.
+    static constexpr platform::Color kRed = DichopticPalette::kRed;
+    static constexpr platform::Color kBlue = DichopticPalette::kBlue;
 
     // leftRed: the left layer red and the right one blue; otherwise the other way round. Missing layers
-    // are skipped.
+    // are skipped. The colours come from the dichoptic palette.
     static void Colour(platform::SpriteRenderer* left, platform::SpriteRenderer* right, bool leftRed);
     static void Show(platform::SpriteRenderer* left, platform::SpriteRenderer* right,
                      const std::shared_ptr<platform::Texture2D>& sprite);

@@ -15,6 +15,7 @@ using platform::Vector3;
 
 void PlaneWars_Player::StartInit(int32_t diff) {
     _planeWarsDifficultyDropdown = diff;
+    _dressed = true;
     PlaneWars_Layers::Colour(LSpriteRenderer.Get(), RSpriteRenderer.Get(),
                              Application::RandomRange(0, 2) == 1);
     if (diff >= 0 && static_cast<size_t>(diff) < RSprites.size())
@@ -23,6 +24,10 @@ void PlaneWars_Player::StartInit(int32_t diff) {
     if (BgSpriteRenderer && !BGSprites.empty())
         BgSpriteRenderer->sprite =
             BGSprites[static_cast<size_t>(Application::RandomRange(0, static_cast<int>(BGSprites.size())))];
+}
+
+void PlaneWars_Player::Start() {
+    if (!_dressed) PlaneWars_Layers::Colour(LSpriteRenderer.Get(), RSpriteRenderer.Get(), true);
 }
 
 void PlaneWars_Player::Update() {

@@ -51,9 +51,13 @@ class PlaneWars_Player : public platform::Component, public platform::ITriggerEn
     }
 
   protected:
+    // Dresses the plane's layers from the palette before its first frame (red left, blue right), unless a
+    // game has already started and dressed them.
+    void Start() override;
     void Update() override;
 
   private:
+    bool _dressed = false;
     void Fire();
 
     float _timer = 0;

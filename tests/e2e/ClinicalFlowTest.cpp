@@ -1,0 +1,169 @@
+// The clinical aids driven through the real app: the training settings on the user tab, the glasses'
+// calibration, and the dichoptic colours a Plane Wars screenshot shows with everything off. Screenshots go
+// to TERVANE_SCREENSHOT_DIR when it is set.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include "e2e/AppProcess.h"
+#include "e2e/HomeSteps.h"
+#include "e2e/ServerProcess.h"
+
+using platform::Json;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+
+// Counts the pixels of a screenshot for which `match` holds.
+int CountPixels(const fs::path& file, const std::function<bool(Rgb)>& match) {
+    SDL_Surface* loaded = IMG_Load(file.string().c_str());
+    if (!loaded) return -1;
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    int n = 0;
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row = static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch;
+        for (int x = 0; x < s->w; ++x)
+            n += match({row[4 * x], row[4 * x + 1], row[4 * x + 2]});
+    }
+    SDL_FreeSurface(s);
+    return n;
+}
+
+// Plane Wars' background is a dark grey (every channel under 40); its layers add their colour to it.
+bool DarkChannel(int v) {
+    return v < 40;
+}
+// A red layer pixel at `intensity` of full red over the background.
+bool RedOnBackground(Rgb p, double intensity) {
+    const int added = static_cast<int>(std::lround(intensity * 255));
+    return p.r >= added + 5 && p.r <= std::min(255, added + 40) && DarkChannel(p.g) && DarkChannel(p.b) &&
+           p.r - p.g >= added - 2;
+}
+bool FullRed(Rgb p) {
+    return p.r == 255 && DarkChannel(p.g) && DarkChannel(p.b);
+}
+bool FullBlue(Rgb p) {
+    return p.b == 255 && DarkChannel(p.r) && DarkChannel(p.g);
+}
+
+class ClinicalFlowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("tervane-clinical-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir / "app");
+        const char* keep = std::getenv("TERVANE_SCREENSHOT_DIR");
+        shots = keep ? fs::path(keep) : dir / "shots";
+        fs::create_directories(shots);
+        server = std::make_unique<ServerProcess>();
+        ASSERT_TRUE(server->running());
+        app = std::make_unique<AppProcess>(dir / "app",
+                                           std::vector<std::string>{"TERVANE_CONTENT_URL=" + server->url()});
+        ASSERT_TRUE(app->Started());
+        homesteps::SkipFirstChoice(*app);
+        auto session = R"({"Uid":"u-9","Token":"token-clinical","Phone":"13800138009"})";
+        ASSERT_EQ(Send({{"cmd", "setpref"}, {"key", "MyUserInfoGameStatic"}, {"value", session}})["ok"],
+                  true);
+        ASSERT_TRUE(app->WaitForScene("HomePage", 60));
+    }
+    void TearDown() override {
+        app.reset();
+        server.reset();
+        fs::remove_all(dir);
+    }
+
+    Json Send(const Json& c) { return app->Send(c); }
+    void Click(const std::string& path) {
+        Json answer = Send({{"cmd", "click"}, {"path", path}});
+        ASSERT_EQ(answer["ok"], true) << path << ": " << answer.dump();
+        Send({{"cmd", "tick"}, {"frames", 2}});
+    }
+    std::string Text(const std::string& path) {
+        return Send({{"cmd", "text"}, {"path", path}}).value("text", "");
+    }
+    fs::path Shot(const std::string& name) {
+        Send({{"cmd", "tick"}, {"frames", 1}});
+        auto file = shots / ("clinical-" + name + ".png");
+        EXPECT_EQ(Send({{"cmd", "screenshot"}, {"file", file.string()}})["ok"], true);
+        return file;
+    }
+    Json Clinical() { return Send({{"cmd", "clinical"}})["clinical"]; }
+    void OpenSettings() {
+        homesteps::ClosePopup(*app);
+        Click("Canvas/BottomBar/ToggleUser");
+        Click("Canvas/Pages/HomeUser/ButtonClinical");
+    }
+    // Plane Wars from the training tab, a game started on "简单" and a second for the layers to show.
+    fs::path PlaneWarsShot(const std::string& name) {
+        EXPECT_EQ(homesteps::StartTraining(*app, "飞机大战")["ok"], true);
+        EXPECT_TRUE(app->WaitForScene("PlaneWars", 60));
+        Click("Canvas/Panel_Main/ButtonEasy");
+        Send({{"cmd", "tick"}, {"seconds", 2.5}});
+        return Shot(name);
+    }
+
+    fs::path dir, shots;
+    std::unique_ptr<ServerProcess> server;
+    std::unique_ptr<AppProcess> app;
+};
+
+TEST_F(ClinicalFlowTest, EverythingOffPlaneWarsShowsOnlyPureRedAndBlue) {
+    Json state = Clinical();
+    EXPECT_TRUE(state["pxPerMm"].is_null());
+    EXPECT_EQ(state["redLens"], "left");
+    EXPECT_EQ(state["layerMax"]["red"], 1.0);
+    EXPECT_EQ(state["layerMax"]["blue"], 1.0);
+
+    fs::path shot = PlaneWarsShot("planewars-default");
+    // The plane's two layers add pure red and pure blue to the dark background: large areas of full red
+    // and full blue, and no layer pixel of any other colour.
+    EXPECT_GT(CountPixels(shot, FullRed), 200);
+    EXPECT_GT(CountPixels(shot, FullBlue), 200);
+    EXPECT_EQ(CountPixels(shot, [](Rgb p) { return p.g > 120 && p.r < 60 && p.b < 60; }), 0)
+        << "no green layer";
+}
+
+TEST_F(ClinicalFlowTest, TrainingSettingsAndGlassesCalibrationOnTheUserTab) {
+    OpenSettings();
+    EXPECT_EQ(Text("Canvas/ClinicalSettings/Body/Disclaimer"), "本应用不能代替医生的检查和诊断");
+    EXPECT_EQ(Text("Canvas/ClinicalSettings/Body/TextRedLens"), "红色镜片：左眼");
+    EXPECT_EQ(Text("Canvas/ClinicalSettings/Body/TextCrosstalk"), "眼镜校准：未校准");
+    Shot("settings");
+    Click("Canvas/ClinicalSettings/Body/ButtonRedLens");
+    EXPECT_EQ(Text("Canvas/ClinicalSettings/Body/TextRedLens"), "红色镜片：右眼");
+    EXPECT_EQ(Clinical()["redLens"], "right");
+    Click("Canvas/ClinicalSettings/Body/ButtonRedLens");
+    EXPECT_EQ(Clinical()["redLens"], "left");
+
+    // The red patch, seen through the blue lens (the right eye), lowered to 70 %.
+    Click("Canvas/ClinicalSettings/Body/ButtonCrosstalk");
+    EXPECT_EQ(Text("Canvas/CrosstalkDialog/TextLevel"), "红色亮度：100%");
+    for (int i = 0; i < 6; ++i)
+        Click("Canvas/CrosstalkDialog/ButtonFainter");
+    EXPECT_EQ(Text("Canvas/CrosstalkDialog/TextLevel"), "红色亮度：70%");
+    Shot("crosstalk");
+    Click("Canvas/CrosstalkDialog/ButtonVanished");
+    EXPECT_NEAR(Clinical()["layerMax"]["red"].get<double>(), 0.7, 1e-6);
+    EXPECT_EQ(Clinical()["layerMax"]["blue"], 1.0);
+    Click("Canvas/CrosstalkDialog/ButtonDone");
+    EXPECT_EQ(Text("Canvas/ClinicalSettings/Body/TextCrosstalk"), "眼镜校准：红 70%  蓝 100%");
+    Click("Canvas/ClinicalSettings/Body/ButtonClose");
+
+    // Plane Wars then draws its red layer at 70 %.
+    fs::path shot = PlaneWarsShot("planewars-crosstalk");
+    EXPECT_EQ(CountPixels(shot, FullRed), 0);
+    EXPECT_GT(CountPixels(shot, [](Rgb p) { return RedOnBackground(p, 0.7); }), 200);
+    EXPECT_GT(CountPixels(shot, FullBlue), 200);
+}
+
+}  // namespace
