@@ -14,7 +14,7 @@
 
 void AppWiring::Connect() {
     // core: the navigator's scene catalogue, the boot's session store, the tools' content caches and the
-    // back key's quit panel.
+    // back key's quit panel and stack.
     Navigation::SetCatalogue(
         [](const std::string& scene) { return MainDataManager::GetInstance().GetScenePath(scene); });
     InitScene::SetSessionRestore([] { return LoginDataManager::GetInstance().IsMyUserInfoGameStatic(); });
@@ -29,6 +29,12 @@ void AppWiring::Connect() {
     ObjectSetActive::SetQuitPanel([] {
         return HotUpdateCanvas::Instance ? HotUpdateCanvas::Instance->QuitApp
                                          : platform::Ref<platform::GameObject>();
+    });
+    // The back key's stack lives on the persistent canvas, so it answers on every scene.
+    ObjectSetActive::SetAppHandler([]() -> ObjectSetActive* {
+        return HotUpdateCanvas::Instance
+                   ? HotUpdateCanvas::Instance->gameObject()->GetComponent<ObjectSetActive>()
+                   : nullptr;
     });
     // net: the progress screen's login-expired notice.
     HTTPWebRequest::SetLoginExpired([] {

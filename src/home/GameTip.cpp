@@ -1,6 +1,7 @@
 #include "home/GameTip.h"
 
 #include "core/GameStatic.h"
+#include "core/device/ObjectSetActive.h"
 #include "home/HomePage.h"
 #include "platform/time/Time.h"
 
@@ -10,12 +11,17 @@ void GameTip::Start() {
 }
 
 void GameTip::Update() {
-    if (!_running) return;
+    if (!_running) {
+        // Closed by the back key rather than its button: the same as the button.
+        if (WarmTip && !WarmTip->activeSelf()) CloseWarmTip();
+        return;
+    }
     // Real time: a paused game or a slowed clock still counts as time in front of the screen.
     _timer += platform::Time::unscaledDeltaTime();
     if (_timer > _trainTime) {
         _running = false;
         if (WarmTip) WarmTip->SetActive(true);
+        ObjectSetActive::Join(WarmTip);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/GameConst.h"
 #include "core/HttpsConfig.h"
+#include "core/device/ObjectSetActive.h"
 #include "core/tools/CommonTools.h"
 #include "platform/app/Application.h"
 #include "platform/base/Log.h"
@@ -54,6 +55,7 @@ void HomePage::InitPopupToday() {
     std::string yesterday = DayKey(DayBefore(today));
     if (PlayerPrefs::HasKey(yesterday)) PlayerPrefs::DeleteKey(yesterday);
     if (PopupToday) PopupToday->SetActive(PlayerPrefs::GetInt(DayKey(today), 0) == 0);
+    if (PopupToday && PopupToday->activeSelf()) ObjectSetActive::Join(PopupToday);
 }
 
 void HomePage::ButtonPopupToday(platform::Ref<platform::Toggle> toggle) {

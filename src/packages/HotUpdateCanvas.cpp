@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/device/ObjectSetActive.h"
 #include "core/device/SystemSettings.h"
 #include "core/tools/CommonTools.h"
 #include "platform/base/Log.h"
@@ -97,6 +98,8 @@ void HotUpdateCanvas::OnClickNo() {
 
 void HotUpdateCanvas::OpenLoginExpired() {
     SetShown(LoginExpired, true);
+    // The back key closes the notice like any other panel; the session then ends at the next refusal.
+    ObjectSetActive::Join(LoginExpired);
 }
 
 void HotUpdateCanvas::ButtonLoginExpired() {
@@ -116,6 +119,7 @@ void HotUpdateCanvas::InitSystemSetting() {
     if (!SystemSettings) return;
     if (auto* settings = SystemSettings->GetComponent<::SystemSettings>()) {
         settings->InitSystemSetting();
+        if (SystemSettings->activeSelf()) ObjectSetActive::Join(SystemSettings);
     } else {
         Log::Warning("HotUpdateCanvas: " + SystemSettings->name() + " 上没有 SystemSettings");
     }

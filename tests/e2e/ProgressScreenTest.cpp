@@ -89,6 +89,10 @@ TEST_F(ProgressScreenTest, EveryPanelOpensThroughItsOperations) {
     EXPECT_TRUE(Active(app, "SystemSettings"));
     Shot(app, "settings");
 
+    // Back closes the settings panel first; the next press asks whether to quit.
+    ASSERT_EQ(app.Send({{"cmd", "key"}, {"key", "back"}})["ok"], true);
+    EXPECT_FALSE(Active(app, "SystemSettings"));
+    EXPECT_FALSE(Active(app, "QuitApp"));
     ASSERT_EQ(app.Send({{"cmd", "key"}, {"key", "back"}})["ok"], true);
     ASSERT_EQ(app.Send({{"cmd", "click"}, {"path", "HotUpdateCanvas/QuitApp/Quit"}})["ok"], true);
     EXPECT_EQ(app.Wait(), 0) << "the quit button ends the app";
