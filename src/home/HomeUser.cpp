@@ -12,6 +12,7 @@
 #include "net/ForGetPasswordPlugin.h"
 #include "net/HTTPWebRequest.h"
 #include "net/SendCodePlugin.h"
+#include "packages/HotUpdateCanvas.h"
 #include "platform/app/Application.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/reflect/JsonUtility.h"
@@ -185,6 +186,10 @@ platform::Coroutine HomeUser::WaitSetPasswordSuccess() {
 
 void HomeUser::ButtonOpenUrl(std::string url) {
     platform::Application::OpenURL(url);
+}
+
+void HomeUser::ButtonSystemSetting() {
+    if (HotUpdateCanvas::Instance) HotUpdateCanvas::Instance->InitSystemSetting();
 }
 
 void HomeUser::ShowPromptBox(std::string tip) {

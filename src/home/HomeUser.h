@@ -39,6 +39,8 @@ class HomeUser : public platform::Component {
     void ButtonLoginOut();
     void ButtonUserWriteOff();
     void ButtonOpenUrl(std::string url);
+    // The window settings of the progress screen, reachable from here at any time.
+    void ButtonSystemSetting();
     void ShowPromptBox(std::string tip);
     void SetInputFieldPassword(platform::Ref<platform::InputField> input);
 
@@ -73,6 +75,7 @@ class HomeUser : public platform::Component {
         h.Add("ButtonLoginOut", &HomeUser::ButtonLoginOut);
         h.Add("ButtonUserWriteOff", &HomeUser::ButtonUserWriteOff);
         h.Add("ButtonOpenUrl", &HomeUser::ButtonOpenUrl);
+        h.Add("ButtonSystemSetting", &HomeUser::ButtonSystemSetting);
         h.Add("ShowPromptBox", &HomeUser::ShowPromptBox);
         h.Add("SetInputFieldPassword", &HomeUser::SetInputFieldPassword);
     }

@@ -235,3 +235,50 @@ TEST_F(HomeFlowTest, FirstChoicePopupTrainingNicknameFeedbackLogoutAndDeletion) 
 }
 
 }  // namespace
+
+// The back key as a parent uses it: on the home page it closes the pop-up and a dialog of the user tab, and
+// the window settings opened from the user tab; over a training it asks whether to quit, and a second press
+// answers no.
+TEST_F(HomeFlowTest, BackKeyClosesPanelsNewestFirstOnTheHomePageAndAsksToQuitOverATraining) {
+    homesteps::SkipFirstChoice(*app);
+    LogIn();
+    auto canvas = [&](const char* panel) {
+        return Send(
+                   {{"cmd", "get"}, {"component", "HotUpdateCanvas"}, {"field", panel}})["value"]["active"] ==
+               true;
+    };
+    auto back = [&] {
+        ASSERT_EQ(Send({{"cmd", "key"}, {"key", "back"}})["ok"], true);
+        Send({{"cmd", "tick"}, {"frames", 2}});
+    };
+    ASSERT_TRUE(Active("Canvas/PopupToday/Body/Tip"));
+    back();
+    EXPECT_FALSE(Active("Canvas/PopupToday/Body/Tip"));
+    EXPECT_FALSE(canvas("QuitApp"));
+
+    Click("Canvas/BottomBar/ToggleUser");
+    ASSERT_EQ(Click("Canvas/Pages/HomeUser/ButtonReport")["ok"], true);
+    ASSERT_EQ(Click("Canvas/Pages/HomeUser/Banner/ButtonSystemSetting")["ok"], false)
+        << "the feedback dialog covers the page";
+    back();
+    EXPECT_FALSE(Active("Canvas/ReportDialog/Body/InputFieldReport"));
+    ASSERT_EQ(Click("Canvas/Pages/HomeUser/Banner/ButtonSystemSetting")["ok"], true);
+    EXPECT_TRUE(canvas("SystemSettings"));
+    Shot("settings-from-home");
+    back();
+    EXPECT_FALSE(canvas("SystemSettings"));
+    EXPECT_FALSE(canvas("QuitApp"));
+    back();
+    EXPECT_TRUE(canvas("QuitApp"));
+    ASSERT_EQ(Click("HotUpdateCanvas/QuitApp/Cancel")["ok"], true);
+    EXPECT_FALSE(canvas("QuitApp"));
+
+    ASSERT_EQ(homesteps::StartTraining(*app, "敏锐度训练")["ok"], true);
+    ASSERT_TRUE(app->WaitForScene("SharpnessTraining", 60));
+    back();
+    EXPECT_TRUE(canvas("QuitApp"));
+    Shot("quit-over-training");
+    back();
+    EXPECT_FALSE(canvas("QuitApp"));
+    EXPECT_EQ(Send({{"cmd", "scene"}})["active"], "SharpnessTraining");
+}
