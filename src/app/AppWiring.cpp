@@ -8,6 +8,8 @@
 #include "net/HTTPWebRequest.h"
 #include "packages/HotUpdateCanvas.h"
 #include "platform/assets/TemplateAsset.h"
+#include "platform/prefs/PlayerPrefs.h"
+#include "platform/time/Time.h"
 #include "scenes/AssetBundleManager.h"
 #include "scenes/MainDataManager.h"
 #include "scenes/ResourcesManager.h"
@@ -42,4 +44,12 @@ void AppWiring::Connect() {
     });
     // packages: the notice's button ends the session.
     HotUpdateCanvas::SetSessionEnd([] { LoginDataManager::GetInstance().DeleteMyUserInfoGameStatic(); });
+    // platform: a choice the user made that could not be saved is said, once for a burst of keys (a session
+    // record is several).
+    platform::PlayerPrefs::SetWriteFailureHandler([last = -1.0](std::string_view) mutable {
+        const double now = platform::Time::unscaledTime();
+        if (last >= 0 && now - last < 1.0) return;
+        last = now;
+        CommonTools::WarningTip("保存失败，请检查存储空间后重试");
+    });
 }

@@ -209,9 +209,11 @@ Json AutomationDriver::Handle(std::string_view line) {
             if (v->is_number_integer()) {
                 int64_t n = v->get<int64_t>();
                 if (n < INT32_MIN || n > INT32_MAX) Fail("integer preferences are 32-bit");
-                PlayerPrefs::SetInt(key, static_cast<int32_t>(n));
+                if (!PlayerPrefs::SetInt(key, static_cast<int32_t>(n)))
+                    Fail("the preference could not be saved");
             } else if (v->is_string()) {
-                PlayerPrefs::SetString(key, v->get<std::string>());
+                if (!PlayerPrefs::SetString(key, v->get<std::string>()))
+                    Fail("the preference could not be saved");
             } else {
                 Fail("a preference is an integer or a text");
             }

@@ -1,5 +1,7 @@
 #include "platform/base/Log.h"
 
+#include "platform/io/Files.h"
+
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -57,6 +59,7 @@ void Rotate(LogState& st) {
     st.out.close();
     std::error_code ec;
     std::filesystem::rename(st.file, st.file.string() + ".1", ec);
+    Files::MakePrivateFile(st.file);
     st.out.open(st.file, std::ios::app | std::ios::binary);
     st.size = 0;
 }
@@ -97,7 +100,9 @@ void Log::OpenFile(const std::filesystem::path& file, std::size_t maxBytes) {
     st.file = file;
     st.maxBytes = maxBytes;
     std::error_code ec;
-    std::filesystem::create_directories(file.parent_path(), ec);
+    // Log lines name hosts and the user's actions: this user's eyes only.
+    Files::CreatePrivateFolders(file.parent_path());
+    Files::MakePrivateFile(file);
     st.size = std::filesystem::exists(file, ec) ? std::filesystem::file_size(file, ec) : 0;
     st.out.open(file, std::ios::app | std::ios::binary);
     if (st.out.is_open() && st.size > maxBytes) Rotate(st);

@@ -120,4 +120,31 @@ Files::WriteResult Files::Write(const std::filesystem::path& path, std::string_v
     return Write(path, bytes, WriteOptions{}, error);
 }
 
+bool Files::CreatePrivateFolders(const std::filesystem::path& folder, std::string* error) {
+    if (folder.empty()) return true;
+    std::error_code ec;
+    if (std::filesystem::is_directory(folder, ec)) return true;
+    if (folder.has_parent_path() && folder.parent_path() != folder &&
+        !CreatePrivateFolders(folder.parent_path(), error))
+        return false;
+    if (::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) return true;
+    if (error) *error = "cannot create " + folder.string() + ": " + ErrnoText(errno);
+    return false;
+}
+
+bool Files::MakePrivateFile(const std::filesystem::path& file, std::string* error) {
+    Descriptor fd(::open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600));
+    if (fd.Get() < 0) {
+        if (error) *error = "cannot open " + file.string() + ": " + ErrnoText(errno);
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(fd.Get(), &info) == 0 && (info.st_mode & 0077) != 0 && info.st_uid == ::geteuid() &&
+        ::fchmod(fd.Get(), info.st_mode & 0700) != 0) {
+        if (error) *error = "cannot restrict " + file.string() + ": " + ErrnoText(errno);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace platform

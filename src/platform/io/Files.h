@@ -37,6 +37,13 @@ class Files {
     // The same with the default options: replace, syncing file and folder.
     static WriteResult Write(const std::filesystem::path& path, std::string_view bytes,
                              std::string* error = nullptr);
+
+    // Creates the folder and any missing parents readable by this user only (0700); folders already there
+    // keep their mode. False, with the reason in `error`, when one cannot be made.
+    static bool CreatePrivateFolders(const std::filesystem::path& folder, std::string* error = nullptr);
+    // Makes sure `file` exists and only this user may reach it: a new one is created empty with mode 0600,
+    // an existing one of ours loses its group and other bits. For files that a library then opens by name.
+    static bool MakePrivateFile(const std::filesystem::path& file, std::string* error = nullptr);
 };
 
 }  // namespace platform

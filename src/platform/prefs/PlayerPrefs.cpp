@@ -8,7 +8,21 @@ namespace platform {
 namespace {
 PrefsStore* g_store = nullptr;
 std::unique_ptr<PrefsStore> g_memory;
+std::function<void(std::string_view)> g_onWriteFailure;
+
+bool Reported(bool saved, std::string_view key) {
+    if (!saved && g_onWriteFailure) {
+        // A copy: the handler may replace itself.
+        auto handler = g_onWriteFailure;
+        handler(key);
+    }
+    return saved;
+}
 }  // namespace
+
+void PlayerPrefs::SetWriteFailureHandler(std::function<void(std::string_view key)> handler) {
+    g_onWriteFailure = std::move(handler);
+}
 
 void PlayerPrefs::SetStore(PrefsStore* store) {
     g_store = store;
@@ -30,17 +44,17 @@ int32_t PlayerPrefs::GetInt(std::string_view key, int32_t d) {
 std::string PlayerPrefs::GetString(std::string_view key, std::string_view d) {
     return Store().GetString(key, d);
 }
-void PlayerPrefs::SetInt(std::string_view key, int32_t value) {
-    Store().SetInt(key, value);
+bool PlayerPrefs::SetInt(std::string_view key, int32_t value) {
+    return Reported(Store().SetInt(key, value), key);
 }
-void PlayerPrefs::SetString(std::string_view key, std::string_view value) {
-    Store().SetString(key, value);
+bool PlayerPrefs::SetString(std::string_view key, std::string_view value) {
+    return Reported(Store().SetString(key, value), key);
 }
-void PlayerPrefs::DeleteKey(std::string_view key) {
-    Store().DeleteKey(key);
+bool PlayerPrefs::DeleteKey(std::string_view key) {
+    return Reported(Store().DeleteKey(key), key);
 }
-void PlayerPrefs::DeleteAll() {
-    Store().DeleteAll();
+bool PlayerPrefs::DeleteAll() {
+    return Reported(Store().DeleteAll(), "*");
 }
 
 }  // namespace platform

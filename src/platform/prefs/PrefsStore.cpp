@@ -11,6 +11,7 @@
 
 #include "platform/app/Application.h"
 #include "platform/base/Log.h"
+#include "platform/io/Files.h"
 
 namespace platform {
 namespace {
@@ -128,13 +129,13 @@ PrefsStore::PrefsStore(std::filesystem::path dbFile) : _file(std::move(dbFile)) 
             Log::Error("Could not open in-memory preferences: " + error.reason);
         return;
     }
-    if (_file.has_parent_path()) {
-        std::error_code ec;
-        fs::create_directories(_file.parent_path(), ec);
-        if (ec)
-            Log::Error("Could not create the preferences folder " + _file.parent_path().string() + ": " +
-                       ec.message());
-    }
+    // The session token lives here: folder and files for this user only. SQLite gives the WAL and shared
+    // memory files the database file's mode.
+    std::string folderError;
+    if (_file.has_parent_path() && !Files::CreatePrivateFolders(_file.parent_path(), &folderError))
+        Log::Error("Could not create the preferences folder: " + folderError);
+    std::string fileError;
+    if (!Files::MakePrivateFile(_file, &fileError)) Log::Warning("Preferences file: " + fileError);
 
     if (TryOpen(_file.string(), true, error)) {
         _persistent = true;
@@ -145,6 +146,7 @@ PrefsStore::PrefsStore(std::filesystem::path dbFile) : _file(std::move(dbFile)) 
         Log::Error("Preferences file " + _file.string() + " is unusable: " + error.reason);
         if (auto aside = MoveAside(_file)) {
             Log::Error("Moved it to " + aside->string() + " and started with fresh preferences");
+            Files::MakePrivateFile(_file);
             if (TryOpen(_file.string(), true, error)) {
                 _persistent = true;
                 return;
@@ -321,37 +323,37 @@ std::string PrefsStore::GetString(std::string_view key, std::string_view def) co
     return ColumnText(_get, 1);
 }
 
-void PrefsStore::SetInt(std::string_view key, int32_t value) {
+bool PrefsStore::SetInt(std::string_view key, int32_t value) {
     std::lock_guard lock(_mutex);
-    if (!_setInt) return;
+    if (!_setInt) return false;
     StatementReset reset(_setInt);
     BindText(_setInt, 1, key);
     sqlite3_bind_int64(_setInt, 2, value);
-    Step(_setInt, "save", key);
+    return Step(_setInt, "save", key);
 }
 
-void PrefsStore::SetString(std::string_view key, std::string_view value) {
+bool PrefsStore::SetString(std::string_view key, std::string_view value) {
     std::lock_guard lock(_mutex);
-    if (!_setString) return;
+    if (!_setString) return false;
     StatementReset reset(_setString);
     BindText(_setString, 1, key);
     BindText(_setString, 2, value);
-    Step(_setString, "save", key);
+    return Step(_setString, "save", key);
 }
 
-void PrefsStore::DeleteKey(std::string_view key) {
+bool PrefsStore::DeleteKey(std::string_view key) {
     std::lock_guard lock(_mutex);
-    if (!_delete) return;
+    if (!_delete) return false;
     StatementReset reset(_delete);
     BindText(_delete, 1, key);
-    Step(_delete, "delete", key);
+    return Step(_delete, "delete", key);
 }
 
-void PrefsStore::DeleteAll() {
+bool PrefsStore::DeleteAll() {
     std::lock_guard lock(_mutex);
-    if (!_deleteAll) return;
+    if (!_deleteAll) return false;
     StatementReset reset(_deleteAll);
-    Step(_deleteAll, "delete", "*");
+    return Step(_deleteAll, "delete", "*");
 }
 
 std::vector<PrefsStore::Entry> PrefsStore::All() const {

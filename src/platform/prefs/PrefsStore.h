@@ -34,11 +34,12 @@ class PrefsStore {
     // A key holding the other kind of value reads as the default.
     int32_t GetInt(std::string_view key, int32_t def = 0) const;
     std::string GetString(std::string_view key, std::string_view def = "") const;
-    // Replaces whatever the key held, of either kind.
-    void SetInt(std::string_view key, int32_t value);
-    void SetString(std::string_view key, std::string_view value);
-    void DeleteKey(std::string_view key);
-    void DeleteAll();
+    // Replaces whatever the key held, of either kind. False when the change was not committed (a full disk,
+    // an I/O error, a store that could not be opened): the key then holds what it held before.
+    bool SetInt(std::string_view key, int32_t value);
+    bool SetString(std::string_view key, std::string_view value);
+    bool DeleteKey(std::string_view key);
+    bool DeleteAll();
     // Every entry, ordered by the key's bytes.
     std::vector<Entry> All() const;
 

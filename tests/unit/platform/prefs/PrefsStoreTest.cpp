@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +20,7 @@
 
 #include "platform/app/Application.h"
 #include "platform/base/Log.h"
+#include "platform/prefs/PlayerPrefs.h"
 
 namespace platform {
 namespace {
@@ -315,6 +319,104 @@ TEST_F(PrefsStoreTest, MemoryStoreIsAskedForByName) {
     store.SetString("k", "v");
     EXPECT_EQ(store.GetString("k"), "v");
     EXPECT_FALSE(fs::exists(":memory:"));
+}
+
+TEST_F(PrefsStoreTest, FilesAndNewFoldersAreThisUsersOnly) {
+    {
+        PrefsStore store(_file);
+        ASSERT_TRUE(store.IsPersistent());
+        ASSERT_TRUE(store.SetString("MyUserToken", "secret"));
+        struct stat info {};
+        for (const fs::path& file : {_file, fs::path(_file.string() + "-wal")}) {
+            ASSERT_EQ(::stat(file.c_str(), &info), 0) << file;
+            EXPECT_EQ(info.st_mode & 0777, 0600u) << file;
+        }
+        for (const fs::path& folder : {_dir, _file.parent_path()}) {
+            ASSERT_EQ(::stat(folder.c_str(), &info), 0) << folder;
+            EXPECT_EQ(info.st_mode & 0777, 0700u) << folder;
+        }
+    }
+    // A file an older build left readable by everyone is closed up when opened.
+    ::chmod(_file.c_str(), 0644);
+    PrefsStore again(_file);
+    struct stat info {};
+    ASSERT_EQ(::stat(_file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(again.GetString("MyUserToken"), "secret");
+}
+
+// A store on a filesystem that fills up: a small tmpfs where this process may mount one, else a file-size
+// limit with SIGXFSZ ignored, which fails the writes the same way (EFBIG where tmpfs gives ENOSPC).
+class FullDisk {
+  public:
+    explicit FullDisk(const fs::path& folder) : _folder(folder) {
+        fs::create_directories(folder);
+        _mounted = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=256k") == 0;
+    }
+    ~FullDisk() {
+        Free();
+        if (_mounted) ::umount2(_folder.c_str(), MNT_DETACH);
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+    // From now on, no file grows any more.
+    void Fill() {
+        if (_mounted) {
+            std::ofstream out(_folder / "filler", std::ios::binary);
+            std::string block(4096, 'x');
+            while (out.write(block.data(), static_cast<std::streamsize>(block.size())))
+                out.flush();
+            return;
+        }
+        _oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &_old);
+        rlimit limit = _old;
+        limit.rlim_cur = 0;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        _limited = true;
+    }
+    // Room again.
+    void Free() {
+        std::error_code ec;
+        fs::remove(_folder / "filler", ec);
+        if (!_limited) return;
+        ::setrlimit(RLIMIT_FSIZE, &_old);
+        ::signal(SIGXFSZ, _oldHandler);
+        _limited = false;
+    }
+    bool Mounted() const { return _mounted; }
+
+  private:
+    fs::path _folder;
+    bool _mounted = false;
+    bool _limited = false;
+    rlimit _old{};
+    sighandler_t _oldHandler = SIG_DFL;
+};
+
+TEST_F(PrefsStoreTest, AWriteToAFullDiskFailsAndTellsTheCaller) {
+    const fs::path folder = _dir / "disk";
+    FullDisk disk(folder);
+    PrefsStore store(folder / "prefs.db");
+    ASSERT_TRUE(store.IsPersistent());
+    ASSERT_TRUE(store.SetString("kept", "before"));
+    ASSERT_TRUE(store.SetInt("count", 1));
+    // The WAL has room for small pages already; a value far larger than any left over needs new ones.
+    const std::string large(512 * 1024, 'v');
+    disk.Fill();
+    std::vector<std::string> told;
+    PlayerPrefs::SetStore(&store);
+    PlayerPrefs::SetWriteFailureHandler([&](std::string_view key) { told.emplace_back(key); });
+    const bool saved = PlayerPrefs::SetString("kept", large);
+    PlayerPrefs::SetWriteFailureHandler(nullptr);
+    PlayerPrefs::SetStore(nullptr);
+    disk.Free();
+    EXPECT_FALSE(saved) << (disk.Mounted() ? "tmpfs" : "file-size limit");
+    EXPECT_EQ(told, std::vector<std::string>{"kept"});
+    EXPECT_EQ(store.GetString("kept"), "before") << "the key holds what it held";
+    EXPECT_TRUE(store.SetInt("count", 2)) << "the store goes on once there is room again";
+    EXPECT_EQ(store.GetInt("count"), 2);
 }
 
 }  // namespace
