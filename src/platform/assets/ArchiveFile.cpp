@@ -171,6 +171,7 @@ std::unique_ptr<ArchiveFile> ArchiveFile::Open(std::unique_ptr<Stream> stream, u
             return fail("CRC mismatch: expected " + Hex(expectedCrc) + ", got " + Hex(*crc));
     }
 
+    const int64_t archiveSize = stream->Length();
     auto source = std::make_unique<Source>(std::move(stream));
     zip_error_t zipError;
     zip_error_init(&zipError);
@@ -190,16 +191,37 @@ std::unique_ptr<ArchiveFile> ArchiveFile::Open(std::unique_ptr<Stream> stream, u
 
     std::unique_ptr<ArchiveFile> result(new ArchiveFile(std::move(label), std::move(source), archive));
     zip_int64_t count = zip_get_num_entries(archive, 0);
+    uint64_t total = 0;
+    const uint64_t totalLimit = std::max<uint64_t>(
+        kSmallEntrySize, static_cast<uint64_t>(std::max<int64_t>(archiveSize, 0)) * kMaxRatio);
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), 0);
         if (!name) continue;
         std::string_view view(name);
         if (view.empty() || view.back() == '/') continue;
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &st) == 0 &&
+            (st.valid & ZIP_STAT_SIZE)) {
+            total += std::min<uint64_t>(st.size, kMaxEntrySize + 1);
+            if (total > totalLimit) {
+                Fail(error, "Cannot open " + result->_label + ": its entries record " +
+                                std::to_string(total) + " bytes or more, over " + std::to_string(kMaxRatio) +
+                                " times the archive's size");
+                return nullptr;
+            }
+        }
         result->_names.emplace_back(view);
         // libzip's own lookup also finds the first of duplicated names; keep to that.
         if (!result->_indices.emplace(view, static_cast<uint64_t>(i)).second) {
             Log::Warning(result->_label + ": entry '" + std::string(view) + "' appears more than once");
         }
+    }
+    for (const auto& entry : result->_names) {
+        std::filesystem::path p(entry);
+        for (std::string alias :
+             {(p.parent_path() / p.stem()).generic_string(), p.filename().string(), p.stem().string()})
+            result->_aliases.emplace(std::move(alias), entry);
     }
     return result;
 }
@@ -214,7 +236,53 @@ bool ArchiveFile::Contains(std::string_view name) const {
     return _indices.find(name) != _indices.end();
 }
 
-std::optional<std::vector<uint8_t>> ArchiveFile::Read(std::string_view name, std::string* error) const {
+std::string ArchiveFile::Resolve(std::string_view name) const {
+    std::lock_guard lock(_mutex);
+    if (name.empty()) return {};
+    if (_indices.find(name) != _indices.end()) return std::string(name);
+    auto it = _aliases.find(name);
+    return it == _aliases.end() ? std::string() : it->second;
+}
+
+uint64_t ArchiveFile::EntryLimit(uint64_t compressedSize, uint64_t maxSize) {
+    uint64_t limit = kMaxEntrySize;
+    if (compressedSize != 0) limit = std::min(limit, std::max(kSmallEntrySize, compressedSize * kMaxRatio));
+    if (maxSize != 0) limit = std::min(limit, maxSize);
+    return limit;
+}
+
+std::string ArchiveFile::CheckEntries() const {
+    std::lock_guard lock(_mutex);
+    if (!_zip) return "the archive is closed";
+    std::vector<uint8_t> buffer(64 * 1024);
+    for (const auto& [name, index] : _indices) {
+        auto fault = [&, entry = name](const std::string& text) { return "'" + entry + "': " + text; };
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(_zip, index, 0, &st) != 0) return fault(zip_strerror(_zip));
+        if (!(st.valid & ZIP_STAT_SIZE)) return fault("its size is not recorded");
+        const uint64_t limit =
+            EntryLimit((st.valid & ZIP_STAT_COMP_SIZE) ? std::max<uint64_t>(st.comp_size, 1) : 0, 0);
+        if (st.size > limit)
+            return fault("its size of " + std::to_string(st.size) + " bytes is over the limit of " +
+                         std::to_string(limit));
+        std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(_zip, index, 0));
+        if (!file) return fault(zip_strerror(_zip));
+        uint64_t done = 0;
+        for (;;) {
+            zip_int64_t n = zip_fread(file.get(), buffer.data(), buffer.size());
+            if (n < 0) return fault(zip_file_strerror(file.get()));
+            if (n == 0) break;
+            done += static_cast<uint64_t>(n);
+            if (done > st.size) return fault("its data runs past its recorded size");
+        }
+        if (done != st.size) return fault("its data ends before its recorded size");
+    }
+    return {};
+}
+
+std::optional<std::vector<uint8_t>> ArchiveFile::Read(std::string_view name, std::string* error,
+                                                      uint64_t maxSize) const {
     std::lock_guard lock(_mutex);
     auto fail = [&](const std::string& text) -> std::optional<std::vector<uint8_t>> {
         Fail(error, "Cannot read '" + std::string(name) + "' from " + _label + ": " + text);
@@ -228,9 +296,11 @@ std::optional<std::vector<uint8_t>> ArchiveFile::Read(std::string_view name, std
     zip_stat_init(&st);
     if (zip_stat_index(_zip, it->second, 0, &st) != 0) return fail(zip_strerror(_zip));
     if (!(st.valid & ZIP_STAT_SIZE)) return fail("its size is not recorded");
-    if (st.size > kMaxEntrySize) {
+    if (const uint64_t limit =
+            EntryLimit((st.valid & ZIP_STAT_COMP_SIZE) ? std::max<uint64_t>(st.comp_size, 1) : 0, maxSize);
+        st.size > limit) {
         return fail("its size of " + std::to_string(st.size) + " bytes is over the limit of " +
-                    std::to_string(kMaxEntrySize));
+                    std::to_string(limit));
     }
     std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(_zip, it->second, 0));
     if (!file) return fail(zip_strerror(_zip));
@@ -266,6 +336,7 @@ void ArchiveFile::Close() {
     _source.reset();
     _names.clear();
     _indices.clear();
+    _aliases.clear();
 }
 
 }  // namespace platform

@@ -34,15 +34,18 @@ bool AssetBundle::Contains(std::string_view name) const {
 
 std::string AssetBundle::ResolveEntry(std::string_view name) const {
     if (!_archive || name.empty()) return {};
-    if (_archive->Contains(name)) return std::string(name);
-    // Without extension, or by the bare file name, in the archive's order.
-    for (auto& entry : _archive->Names()) {
-        std::filesystem::path p(entry);
-        std::string noExt = (p.parent_path() / p.stem()).generic_string();
-        if (noExt == name || p.filename().string() == name || p.stem().string() == name) return entry;
-    }
-    return {};
+    return _archive->Resolve(name);
 }
+
+namespace {
+
+// Entries read whole as text and parsed.
+bool IsTextEntry(const std::string& entry) {
+    auto ext = std::filesystem::path(entry).extension().string();
+    return ext == ".json" || ext == ".txt" || ext == ".xml" || ext == ".csv";
+}
+
+}  // namespace
 
 std::shared_ptr<Asset> AssetBundle::LoadAsset(std::string_view name, const std::type_info& type) {
     std::string entry = ResolveEntry(name);
@@ -50,7 +53,7 @@ std::shared_ptr<Asset> AssetBundle::LoadAsset(std::string_view name, const std::
     std::string key = entry + "|" + type.name();
     if (auto it = _cache.find(key); it != _cache.end()) return it->second;
     std::string error;
-    auto bytes = _archive->Read(entry, &error);
+    auto bytes = _archive->Read(entry, &error, IsTextEntry(entry) ? ArchiveFile::kMaxTextSize : 0);
     if (!bytes) {
         Log::Error("asset '" + entry + "' of archive " + _name + ": " + error);
         return nullptr;
@@ -72,7 +75,7 @@ std::optional<std::string> AssetBundle::ReadText(std::string_view name, std::str
         if (error) *error = "no entry '" + std::string(name) + "'";
         return std::nullopt;
     }
-    auto bytes = _archive->Read(entry, error);
+    auto bytes = _archive->Read(entry, error, ArchiveFile::kMaxTextSize);
     if (!bytes) return std::nullopt;
     return std::string(bytes->begin(), bytes->end());
 }

@@ -29,7 +29,7 @@ class AssetBundle : public AssetSource {
         return std::dynamic_pointer_cast<T>(LoadAsset(name, typeid(T)));
     }
     std::shared_ptr<Asset> LoadAsset(std::string_view name, const std::type_info& type) override;
-    // The raw bytes of an entry (a scene file, say).
+    // The raw bytes of an entry (a scene file, say), at most ArchiveFile::kMaxTextSize of them.
     std::optional<std::string> ReadText(std::string_view name, std::string* error = nullptr) const;
 
     // Closes the archive. With unloadAllLoadedObjects, every asset loaded from it is emptied too.

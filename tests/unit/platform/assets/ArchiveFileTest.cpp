@@ -216,6 +216,8 @@ TEST_F(ArchiveFileTest, FailsWithALoggedErrorOnBadInput) {
         // Empty: opening fails. Otherwise opening succeeds and reading this entry fails.
         std::string entry;
         std::string errorHas;
+        // The reader's own limit on the entry's size (0: only the archive's).
+        uint64_t maxSize = 0;
     };
     const Case cases[] = {
         {"missing file", [](Bytes) { return std::nullopt; }, Via::File, "", "fixture.zip"},
@@ -241,12 +243,20 @@ TEST_F(ArchiveFileTest, FailsWithALoggedErrorOnBadInput) {
              return zip;
          },
          Via::File, "d.png", "d.png"},
-        {"entry over the size limit",
+        // A zip bomb says so in its directory: the archive is refused before any entry is read.
+        {"entries over a hundred times the archive",
          [](Bytes zip) {
              RecordSize(zip, "d.png", 0xF0000000u);
              return zip;
          },
+         Via::File, "", "times the archive's size"},
+        {"entry over its compression ratio",
+         [](Bytes zip) {
+             RecordSize(zip, "d.png", (1u << 20) + 1);
+             return zip;
+         },
          Via::File, "d.png", "limit"},
+        {"entry over the reader's limit", [](Bytes zip) { return zip; }, Via::File, "d.png", "limit", 100},
         {"no such entry", [](Bytes zip) { return zip; }, Via::File, "e.png", "e.png"},
     };
     for (const auto& c : cases) {
@@ -264,7 +274,7 @@ TEST_F(ArchiveFileTest, FailsWithALoggedErrorOnBadInput) {
             EXPECT_FALSE(archive);
         } else {
             ASSERT_TRUE(archive) << error;
-            EXPECT_FALSE(archive->Read(c.entry, &error));
+            EXPECT_FALSE(archive->Read(c.entry, &error, c.maxSize));
         }
         EXPECT_NE(error.find(c.errorHas), std::string::npos) << error;
         auto lines = Log::TakeRecent();
