@@ -75,6 +75,13 @@ int64_t ResourceDownloader::CurrentDownloadBytes() const {
     return bytes;
 }
 
+int ResourceDownloader::ReceivedCount() const {
+    int count = _doneCount;
+    for (const auto& item : _items)
+        if (item->state == Item::State::Committing) ++count;
+    return count;
+}
+
 void ResourceDownloader::BeginDownload() {
     if (_started) return;
     _started = true;
@@ -104,7 +111,7 @@ void ResourceDownloader::Tick() {
     _progressDirty = false;
     if (!OnDownloadProgress) return;
     try {
-        OnDownloadProgress(TotalDownloadCount(), _doneCount, _totalBytes, CurrentDownloadBytes());
+        OnDownloadProgress(TotalDownloadCount(), ReceivedCount(), _totalBytes, CurrentDownloadBytes());
     } catch (const std::exception& e) {
         Log::Error(std::string("package downloader: progress callback threw: ") + e.what());
     }
@@ -190,6 +197,8 @@ void ResourceDownloader::TransferEnded(Item& item, const std::string& error) {
     writer.Append(item.file, std::move(item.pending));
     item.pending = {};
     item.state = Item::State::Committing;
+    // The file counts as received from now on, while it is checked.
+    _progressDirty = true;
     Item* target = &item;
     std::weak_ptr<bool> alive = _alive;
     writer.Commit(item.file, _filesFolder / item.archive.name, item.archive.sha256,

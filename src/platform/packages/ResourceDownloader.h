@@ -41,6 +41,8 @@ class ResourceDownloader {
     int TotalDownloadCount() const { return static_cast<int>(_files.size()); }
     int64_t TotalDownloadBytes() const { return _totalBytes; }
     int CurrentDownloadCount() const { return _doneCount; }
+    // Files whose bytes have all arrived, counting those still being checked: what progress reports as done.
+    int ReceivedCount() const;
     int64_t CurrentDownloadBytes() const;
 
     ProgressCallback OnDownloadProgress;

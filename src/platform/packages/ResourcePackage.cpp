@@ -132,6 +132,13 @@ void ResourcePackage::LoadSavedManifest() {
     _activeSaved = true;
 }
 
+bool ResourcePackage::SavedVersionMatches() const {
+    auto text = Files::Read(_cacheFolder / "version.txt");
+    if (!text || !_active) return false;
+    auto version = VersionFile::Parse(*text);
+    return version && *version == _active->version();
+}
+
 std::string ResourcePackage::SavedManifestVersion() const {
     auto text = Files::Read(_cacheFolder / "manifest.json");
     if (!text) return {};
@@ -150,9 +157,13 @@ Task<OperationResult> ResourcePackage::FetchText(std::string fileName, int timeo
         fileName.resize(q);
     }
     std::string error;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        std::string url = attempt == 0 ? _services.remoteServices->GetRemoteMainURL(fileName)
-                                       : _services.remoteServices->GetRemoteFallbackURL(fileName);
+    const std::string mainUrl = _services.remoteServices->GetRemoteMainURL(fileName);
+    const std::string fallbackUrl = _services.remoteServices->GetRemoteFallbackURL(fileName);
+    // A fallback that is the main address again would only double the wait for a server that does not
+    // answer.
+    const int attempts = fallbackUrl == mainUrl ? 1 : 2;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        const std::string& url = attempt == 0 ? mainUrl : fallbackUrl;
         auto received = std::make_shared<std::string>();
         HttpResult result = co_await FetchOnce(url + query, timeoutSeconds, received);
         if (result.ok) {
@@ -194,6 +205,11 @@ Task<OperationResult> ResourcePackage::UpdatePackageManifestAsync(std::string ve
     if (!manifest) co_return Failed(_name, error);
     if (manifest->package() != _name || manifest->version() != version)
         co_return Failed(_name, "the manifest is of " + manifest->package() + " " + manifest->version());
+    // The saved manifest again: nothing to write, nothing to go back to.
+    if (_active && _activeSaved && body == _activeText && (!savePackageVersion || SavedVersionMatches())) {
+        co_await VerifyCachedFiles();
+        co_return OperationResult{true, {}};
+    }
     // The saved manifest stays the one to go back to until a scene of the new one has loaded.
     if (_active && _activeSaved) {
         _previous = std::move(_active);
@@ -283,8 +299,10 @@ bool ResourcePackage::SaveActiveManifest() {
     if (_mode != Mode::Host || !MissingFiles().empty()) return false;
     std::error_code ec;
     std::filesystem::create_directories(_cacheFolder, ec);
-    if (_saveVersion && !WriteFileAtomically(_cacheFolder / "version.txt", _active->version())) return false;
+    // The manifest is what a later run trusts; the version marker follows it, so a crash between the two
+    // leaves a marker that is behind, never one naming a version whose manifest is not there.
     if (!WriteFileAtomically(_cacheFolder / "manifest.json", _activeText)) return false;
+    if (_saveVersion && !WriteFileAtomically(_cacheFolder / "version.txt", _active->version())) return false;
     _activeSaved = true;
     Log::Info("package " + _name + ": version " + _active->version() + " is complete in the cache");
     // Archives of older versions are no longer needed once the new manifest is the saved one.

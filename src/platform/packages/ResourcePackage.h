@@ -85,6 +85,8 @@ class ResourcePackage {
     Task<OperationResult> LoadSceneOnce(std::string scenePath, LoadSceneMode mode);
     AssetBundle* OpenArchive(const PackageArchive& archive, std::string* error);
     void LoadSavedManifest();
+    // version.txt names the active manifest's version.
+    bool SavedVersionMatches() const;
 
     Task<HttpResult> FetchOnce(std::string url, int timeoutSeconds, std::shared_ptr<std::string> body);
 

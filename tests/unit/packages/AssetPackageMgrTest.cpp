@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -189,6 +190,9 @@ TEST_F(AssetPackageMgrTest, ProgressReportsShowTheStatusLineAndTheBar) {
     EXPECT_TRUE(std::is_sorted(updater.progresses.begin(), updater.progresses.end()));
     EXPECT_FLOAT_EQ(updater.progresses.back(), 1.0f);
     EXPECT_FALSE(DialogShown());
+    // A file counts as soon as its last byte is in, not once it has been checked and moved into place.
+    for (const auto& call : updater.calls)
+        EXPECT_TRUE(call.find("总进度3.00MB/3.00MB") == std::string::npos || call == end[0]) << call;
 }
 
 TEST_F(AssetPackageMgrTest, ProgressIsRoundedToTwoDecimalsWithTiesToEven) {
@@ -353,6 +357,48 @@ TEST_F(AssetPackageMgrTest, SetUpCreatesInitialisesOnceAndLogsTheAddresses) {
         failures += line.level == LogLevel::Error &&
                     line.text.rfind("package PlaneWars: cannot create the cache folder", 0) == 0;
     EXPECT_EQ(failures, 2);
+}
+
+TEST_F(AssetPackageMgrTest, AnUnchangedVersionWritesNothingAndANewOneWritesTheManifestFirst) {
+    PublishedArchive a = RawArchive("kept file");
+    Publish("PlaneWars", {a});
+    Update();
+    const fs::path cache = dir.path / "cache" / "PlaneWars";
+    struct stat manifestBefore {
+    }, versionBefore{};
+    ASSERT_EQ(::stat((cache / "manifest.json").c_str(), &manifestBefore), 0);
+    ASSERT_EQ(::stat((cache / "version.txt").c_str(), &versionBefore), 0);
+    Update();
+    ASSERT_EQ(updater.calls.back(), "finish true");
+    struct stat manifestAfter {
+    }, versionAfter{};
+    ASSERT_EQ(::stat((cache / "manifest.json").c_str(), &manifestAfter), 0);
+    ASSERT_EQ(::stat((cache / "version.txt").c_str(), &versionAfter), 0);
+    // Every save replaces the file by a new one: the same inode means it was not written.
+    EXPECT_EQ(manifestAfter.st_ino, manifestBefore.st_ino);
+    EXPECT_EQ(versionAfter.st_ino, versionBefore.st_ino);
+
+    // A new version: the manifest is written before the marker that names it.
+    Publish("PlaneWars", {a}, "v4");
+    Update();
+    ASSERT_EQ(updater.calls.back(), "finish true");
+    ASSERT_EQ(::stat((cache / "manifest.json").c_str(), &manifestAfter), 0);
+    ASSERT_EQ(::stat((cache / "version.txt").c_str(), &versionAfter), 0);
+    EXPECT_NE(manifestAfter.st_ino, manifestBefore.st_ino);
+    EXPECT_LE(manifestAfter.st_mtim.tv_sec * 1000000000LL + manifestAfter.st_mtim.tv_nsec,
+              versionAfter.st_mtim.tv_sec * 1000000000LL + versionAfter.st_mtim.tv_nsec);
+}
+
+TEST_F(AssetPackageMgrTest, TheFallbackIsAskedOnlyWhenItIsAnotherAddress) {
+    HttpsConfig::Hosts hosts = HttpsConfig::Defaults();
+    hosts.ResourceUrl = "http://main.test";
+    hosts.FallbackUrl = "http://main.test";
+    HttpsConfig::Use(hosts);
+    const std::string versionUrl = Folder("PlaneWars") + "/PlaneWars.version";
+    fetcher.Answer(versionUrl, "", 404);
+    Update();
+    ASSERT_TRUE(DialogShown());
+    EXPECT_EQ(fetcher.Count(versionUrl + "?t="), 1) << "the same address is not asked twice";
 }
 
 TEST_F(AssetPackageMgrTest, OfflineModeSetsUpFromTheBuiltInFilesAndOnlyFinishes) {
