@@ -148,14 +148,17 @@ int main(int argc, char** argv) {
         HttpsConfig::ReadHosts(Application::StreamingAssetsPath() / "Config" / "deployment.json",
                                [](const char* name) { return std::getenv(name); });
     Log::Info("API: " + hosts.FormalUrl + "  内容服务器: " + hosts.ResourceUrl);
+    if (!hosts.CaFile.empty()) Log::Info("CA: " + hosts.CaFile);
     HttpsConfig::Use(std::move(hosts));
 
     int rc = 0;
     {
         // NOTE: the services outlive the runtime: its scenes and flows may hold requests and downloaders of
         // theirs until it is gone.
-        WebRequestSystem web;
-        PackageSystem packages;
+        WebRequestSystem web(HttpsConfig::CaFile());
+        PackageSystemOptions packageOptions;
+        packageOptions.caFile = HttpsConfig::CaFile();
+        PackageSystem packages(packageOptions);
         AssetPackageMgr::SetPackageSystem(&packages);
         Runtime runtime(folders.builtin);
         runtime.AddService(web);

@@ -77,6 +77,7 @@ HttpsConfig::Hosts HttpsConfig::ReadHosts(const std::filesystem::path& file,
             h.ResourceUrl = content;
             h.FallbackUrl = content;
         }
+        if (const char* ca = getEnv("TERVANE_CA_FILE"); ca && *ca) h.CaFile = ca;
     }
     h.FormalUrl = TrimTrailingSlashes(h.FormalUrl);
     h.AuthorityUrl = TrimTrailingSlashes(h.AuthorityUrl);
@@ -117,4 +118,7 @@ const std::string& HttpsConfig::FallbackUrl() {
 }
 const std::string& HttpsConfig::ServicePhone() {
     return Current().ServicePhone;
+}
+const std::string& HttpsConfig::CaFile() {
+    return Current().CaFile;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // Addresses of the maker's servers: the API base, the web site, the WeChat links and the content server,
 // and the literal paths appended to them. Hosts are deployment settings: the start-up reads them once
-// (ReadHosts: "<built-in data>/Config/deployment.json" with TERVANE_API_URL and TERVANE_CONTENT_URL over
-// it) and hands them in with Use; until then they are the loopback defaults.
+// (ReadHosts: "<built-in data>/Config/deployment.json" with TERVANE_API_URL, TERVANE_CONTENT_URL and
+// TERVANE_CA_FILE over it) and hands them in with Use; until then they are the loopback defaults.
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -20,6 +20,9 @@ class HttpsConfig {
         std::string FallbackUrl;
         // The maker's customer-service telephone number, shown and dialled (or copied) on the home page.
         std::string ServicePhone;
+        // A PEM file of the certificate authorities that the API and content requests trust in place of
+        // the system's (a deployment with its own CA, or a test's); empty: the system's.
+        std::string CaFile;
 
         template <class V>
         void Reflect(V& v) {
@@ -31,6 +34,7 @@ class HttpsConfig {
             v("ResourceUrl", ResourceUrl);
             v("FallbackUrl", FallbackUrl);
             v("ServicePhone", ServicePhone);
+            v("CaFile", CaFile);
         }
     };
 
@@ -46,6 +50,7 @@ class HttpsConfig {
     static const std::string& ResourceUrl();
     static const std::string& FallbackUrl();
     static const std::string& ServicePhone();
+    static const std::string& CaFile();
 
     // Folders on the content server.
     static inline const std::string TextAsset = "/Tervane/HotUpdateResources/TextAsset/";

@@ -48,14 +48,17 @@ TEST_F(HttpsConfigTest, ShippedFileAndMissingFileBothPointAtTheLoopbackServer) {
         EXPECT_FALSE(h.WeChatUrl.empty());
         EXPECT_FALSE(h.WebGLWeChatUrl.empty());
         EXPECT_EQ(h.ServicePhone, "400-000-0000") << "a number no one answers until a deployment names one";
+        EXPECT_EQ(h.CaFile, "") << "the system's certificate authorities";
     }
 }
 
 TEST_F(HttpsConfigTest, FileValuesReplaceDefaultsAndBasesLoseTrailingSlashes) {
     HttpsConfig::Hosts h = Read(Write(R"({"FormalUrl": "https://api.example.cn/app/",
         "AuthorityUrl": "https://www.example.cn/", "ResourceUrl": "https://cdn.example.cn",
-        "FallbackUrl": "https://cdn2.example.cn/", "ServicePhone": "400-123-4567"})"));
+        "FallbackUrl": "https://cdn2.example.cn/", "ServicePhone": "400-123-4567",
+        "CaFile": "/etc/tervane/ca.pem"})"));
     EXPECT_EQ(h.ServicePhone, "400-123-4567");
+    EXPECT_EQ(h.CaFile, "/etc/tervane/ca.pem");
     EXPECT_EQ(h.FormalUrl + HttpsConfig::LoginSendCode, "https://api.example.cn/app/send_code");
     EXPECT_EQ(h.AuthorityUrl, "https://www.example.cn");
     EXPECT_EQ(h.PickUpUrl, "https://www.example.cn/free2");  // follows the site unless named
@@ -67,8 +70,11 @@ TEST_F(HttpsConfigTest, FileValuesReplaceDefaultsAndBasesLoseTrailingSlashes) {
 TEST_F(HttpsConfigTest, EnvironmentOverridesTheFile) {
     env["TERVANE_API_URL"] = "http://10.0.0.2:9000/app";
     env["TERVANE_CONTENT_URL"] = "http://10.0.0.3:9001";
+    env["TERVANE_CA_FILE"] = "/tmp/test-ca.pem";
     HttpsConfig::Hosts h = Read(Write(R"({"FormalUrl": "https://api.example.cn/app",
-        "ResourceUrl": "https://cdn.example.cn", "FallbackUrl": "https://cdn2.example.cn"})"));
+        "ResourceUrl": "https://cdn.example.cn", "FallbackUrl": "https://cdn2.example.cn",
+        "CaFile": "/etc/tervane/ca.pem"})"));
+    EXPECT_EQ(h.CaFile, "/tmp/test-ca.pem");
     EXPECT_EQ(h.FormalUrl, "http://10.0.0.2:9000/app");
     EXPECT_EQ(h.ResourceUrl, "http://10.0.0.3:9001");
     EXPECT_EQ(h.FallbackUrl, "http://10.0.0.3:9001");
