@@ -14,7 +14,7 @@ enum class HttpFailure {
     None,
     Connection,  // no connection, no secure channel, a time-out, or the answer broke off
     Status,      // an answer arrived with another status
-    Aborted,     // onData refused the body
+    Aborted,     // onData or onChunk refused the body
     Content,     // the answer arrived but its encoding could not be undone
 };
 
@@ -54,6 +54,9 @@ struct HttpRequest {
     bool waitForMultiplex = true;
     // Receives the body as it arrives; returning false aborts the transfer.
     std::function<bool(const char* data, size_t size)> onData;
+    // In place of onData: receives the body in pieces that it may keep (move away), so a caller that hands
+    // the bytes on (to a file writer) copies nothing; returning false aborts the transfer.
+    std::function<bool(std::string&& bytes)> onChunk;
     std::function<void(const HttpResult&)> onDone;
 };
 

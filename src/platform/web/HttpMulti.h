@@ -1,11 +1,18 @@
 #pragma once
-// A libcurl multi handle; the package system owns one and the web-request system another. Transfers are
-// added when they may start and are driven by Poll, called once per frame from the frame loop's poll step:
-// one curl_multi_perform and a drain of finished transfers, never a blocking wait. Every callback runs
-// inside Poll, on the main thread.
+// A libcurl multi handle with a network thread of its own; the package system owns one and the web-request
+// system another. The thread starts with the first transfer, waits in curl_multi_poll for the sockets, and
+// is woken (curl_multi_wakeup) whenever the main thread adds, cancels or resumes a transfer, so a reply is
+// read the moment it arrives and the frame rate never paces the network. It keeps each transfer's received
+// bytes in a buffer of the transfer's own. Poll, called once per frame from the frame loop's poll step,
+// takes those buffers and the finished transfers and runs every callback, on the main thread; it never
+// waits for the network.
+#include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -15,31 +22,78 @@ namespace platform {
 
 class HttpMulti : public HttpFetcher {
   public:
+    // A transfer whose received bytes wait this long for Poll (a main thread that stalls) is paused until
+    // Poll takes them, so the network never fills the memory behind a stalled frame.
+    static constexpr size_t kDefaultMaxWaitingBytes = 8u << 20;
+
     // `caFile`: the certificate authorities its transfers trust, in place of the system's (a deployment
     // behind its own CA, or a test's); empty: the system's.
-    explicit HttpMulti(std::string caFile = {});
+    explicit HttpMulti(std::string caFile = {}, size_t maxWaitingBytes = kDefaultMaxWaitingBytes);
+    // Stops and joins the network thread; the transfers still in flight are dropped without a callback.
     ~HttpMulti() override;
     HttpMulti(const HttpMulti&) = delete;
     HttpMulti& operator=(const HttpMulti&) = delete;
 
-    // Adds the transfer to the multi handle now.
+    // Hands the transfer to the network thread, which adds it to the multi handle at once.
     TransferId Start(HttpRequest request) override;
+    // From its return on, none of the transfer's callbacks runs.
     void Cancel(TransferId id) override;
     void Poll() override;
     WatchId AddPollWatch(std::function<void()> afterPoll) override;
     void RemovePollWatch(WatchId id) override;
     size_t ActiveCount() const { return _transfers.size(); }
 
+    // Called on the network thread whenever something arrives for the next Poll to hand on (bytes or an
+    // end), at most once between two Polls: for a frame loop that would rather not wait out its frame.
+    // Set it before the first Start.
+    void SetArrivalHook(std::function<void()> hook) { _arrivalHook = std::move(hook); }
+
   private:
+    // Shared with the network thread; its fields say which side may touch them.
     struct Transfer;
+    // Main thread: a transfer in flight and the callbacks its caller gave.
+    struct Entry {
+        std::shared_ptr<Transfer> transfer;
+        std::function<bool(const char*, size_t)> onData;
+        std::function<bool(std::string&&)> onChunk;
+        std::function<void(const HttpResult&)> onDone;
+    };
+    // What one Poll takes of a transfer.
+    struct Arrival;
+
     static size_t WriteCallback(char* data, size_t size, size_t count, void* user);
-    void Drive();
+    void Run();
+    bool StartThread();
+    void Wake();
+    // Main thread: tells the network thread to drop the transfer; nothing more of it arrives.
+    void Drop(const std::shared_ptr<Transfer>& transfer);
+    void Deliver();
+    // Network thread, with _mutex held: the transfer has something for the next Poll.
+    void MarkReady(Transfer& transfer);
 
     std::string _caFile;
+    size_t _maxWaitingBytes;
     void* _multi = nullptr;
-    std::map<TransferId, std::unique_ptr<Transfer>> _transfers;
+    std::function<void()> _arrivalHook;
+
+    // Main thread.
+    std::map<TransferId, Entry> _transfers;
     WatchId _nextWatch = 1;
     std::vector<std::pair<WatchId, std::function<void()>>> _watches;
+    std::thread _thread;
+
+    // Network thread (and the destructor, once it has joined): the transfers in the multi handle.
+    std::map<void*, std::shared_ptr<Transfer>> _running;
+
+    // Guarded by _mutex: what the main thread asks of the network thread, and what it has for the main
+    // thread (the ids of transfers with bytes or an end since the last Poll).
+    std::mutex _mutex;
+    std::vector<std::shared_ptr<Transfer>> _toAdd;
+    std::vector<std::shared_ptr<Transfer>> _toRemove;
+    std::vector<std::shared_ptr<Transfer>> _toResume;
+    std::vector<TransferId> _ready;
+    bool _hookArmed = true;
+    bool _stop = false;
 };
 
 }  // namespace platform

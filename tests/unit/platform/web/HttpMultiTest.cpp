@@ -1,0 +1,208 @@
+#include "platform/web/HttpMulti.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "LoopbackHttpServer.h"
+#include "StepUntil.h"
+
+using namespace platform;
+using ::test::LoopbackHttpServer;
+
+namespace {
+
+std::string RandomBytes(size_t size, uint64_t seed) {
+    std::mt19937_64 rng(seed);
+    std::string bytes(size, '\0');
+    for (auto& c : bytes)
+        c = static_cast<char>(rng());
+    return bytes;
+}
+
+// What one transfer brought to the main thread.
+struct Seen {
+    std::string body;
+    size_t largestPiece = 0;
+    int pieces = 0;
+    int piecesAfterEnd = 0;
+    int ends = 0;
+    HttpResult result;
+    std::thread::id thread;
+};
+
+class HttpMultiTest : public ::testing::Test {
+  protected:
+    // A request whose callbacks record into `seen`, through onChunk or onData.
+    static HttpRequest Recording(const std::string& url, Seen& seen, bool chunks) {
+        HttpRequest request;
+        request.url = url;
+        // The server's held answers must not hold up the others on one connection.
+        request.waitForMultiplex = false;
+        auto take = [&seen](const char* data, size_t size) {
+            if (seen.ends) ++seen.piecesAfterEnd;
+            ++seen.pieces;
+            seen.largestPiece = std::max(seen.largestPiece, size);
+            seen.body.append(data, size);
+            seen.thread = std::this_thread::get_id();
+            return true;
+        };
+        if (chunks) {
+            request.onChunk = [take](std::string&& bytes) { return take(bytes.data(), bytes.size()); };
+        } else {
+            request.onData = take;
+        }
+        request.onDone = [&seen](const HttpResult& r) {
+            ++seen.ends;
+            seen.result = r;
+        };
+        return request;
+    }
+    // Polls a few more times, giving the network thread the processor, for what must not arrive.
+    static void PollAWhile(HttpMulti& http) {
+        for (int i = 0; i < 30; ++i) {
+            http.Poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    LoopbackHttpServer server;
+};
+
+TEST_F(HttpMultiTest, BodiesArriveWholeAndInOrderOnTheMainThreadWhateverTheWaitingLimit) {
+    const std::vector<std::string> bodies = {RandomBytes(3 << 20, 1), RandomBytes(1 << 20, 2), "small"};
+    for (size_t i = 0; i < bodies.size(); ++i)
+        server.Answer("/f" + std::to_string(i), 200, bodies[i], "application/octet-stream");
+    struct Case {
+        const char* name;
+        size_t waitingLimit;
+        bool chunks;
+    };
+    for (const Case& c : {Case{"default limit, pieces kept", HttpMulti::kDefaultMaxWaitingBytes, true},
+                          Case{"default limit, bytes copied", HttpMulti::kDefaultMaxWaitingBytes, false},
+                          Case{"16 KiB limit: paused and resumed", 16 * 1024, true}}) {
+        SCOPED_TRACE(c.name);
+        HttpMulti http({}, c.waitingLimit);
+        std::vector<Seen> seen(bodies.size());
+        for (size_t i = 0; i < bodies.size(); ++i)
+            ASSERT_NE(http.Start(Recording(server.Url("/f" + std::to_string(i)), seen[i], c.chunks)), 0u);
+        ASSERT_TRUE(::test::RepeatUntil([&] { http.Poll(); },
+                                        [&] { return seen[0].ends && seen[1].ends && seen[2].ends; }));
+        for (size_t i = 0; i < bodies.size(); ++i) {
+            EXPECT_TRUE(seen[i].result.ok) << seen[i].result.error;
+            EXPECT_EQ(seen[i].result.status, 200);
+            EXPECT_EQ(seen[i].result.httpMajor, 1);
+            EXPECT_TRUE(seen[i].body == bodies[i])
+                << "transfer " << i << ": " << seen[i].body.size() << " bytes";
+            EXPECT_EQ(seen[i].ends, 1);
+            EXPECT_EQ(seen[i].piecesAfterEnd, 0);
+            EXPECT_EQ(seen[i].thread, std::this_thread::get_id());
+        }
+        // What waits is bounded by the limit and one receive of libcurl's (100 KiB).
+        if (c.waitingLimit < bodies[0].size()) {
+            EXPECT_LE(seen[0].largestPiece, c.waitingLimit + 100 * 1024);
+        }
+        EXPECT_EQ(http.ActiveCount(), 0u);
+    }
+}
+
+TEST_F(HttpMultiTest, NoCallbackRunsAfterACancelOrARefusal) {
+    const std::string big = RandomBytes(4 << 20, 3);
+    server.Answer("/big", 200, big, "application/octet-stream");
+    server.Answer("/small", 200, "small");
+    server.Hold("/held");
+    HttpMulti http;
+
+    Seen cancelledAtOnce;
+    http.Cancel(http.Start(Recording(server.Url("/held"), cancelledAtOnce, true)));
+    Seen cancelledAtStartOfBig;
+    http.Cancel(http.Start(Recording(server.Url("/big"), cancelledAtStartOfBig, true)));
+
+    // Cancels itself from inside its first piece.
+    Seen selfCancelled;
+    HttpRequest self = Recording(server.Url("/big"), selfCancelled, true);
+    HttpFetcher::TransferId selfId = 0;
+    self.onChunk = [&](std::string&&) {
+        ++selfCancelled.pieces;
+        http.Cancel(selfId);
+        return true;
+    };
+    selfId = http.Start(std::move(self));
+
+    // Refuses its first piece: it ends as aborted, once, and nothing more of it arrives.
+    Seen refused;
+    HttpRequest refusing = Recording(server.Url("/big"), refused, true);
+    refusing.onChunk = [&](std::string&&) {
+        ++refused.pieces;
+        return false;
+    };
+    http.Start(std::move(refusing));
+
+    // Its end cancels another transfer, still held by the server.
+    Seen cancelledByOther;
+    const auto other = http.Start(Recording(server.Url("/held"), cancelledByOther, true));
+    Seen canceller;
+    HttpRequest cancelling = Recording(server.Url("/small"), canceller, true);
+    cancelling.onDone = [&](const HttpResult& r) {
+        ++canceller.ends;
+        canceller.result = r;
+        http.Cancel(other);
+    };
+    http.Start(std::move(cancelling));
+
+    ASSERT_TRUE(::test::RepeatUntil([&] { http.Poll(); },
+                                    [&] { return refused.ends && canceller.ends && selfCancelled.pieces; }));
+    PollAWhile(http);
+    EXPECT_EQ(cancelledAtOnce.pieces + cancelledAtOnce.ends, 0);
+    EXPECT_EQ(cancelledAtStartOfBig.pieces + cancelledAtStartOfBig.ends, 0);
+    EXPECT_EQ(selfCancelled.pieces, 1);
+    EXPECT_EQ(selfCancelled.ends, 0);
+    EXPECT_EQ(refused.pieces, 1);
+    EXPECT_EQ(refused.ends, 1);
+    EXPECT_FALSE(refused.result.ok);
+    EXPECT_EQ(refused.result.failure, HttpFailure::Aborted);
+    EXPECT_EQ(refused.result.status, 200);
+    EXPECT_EQ(refused.result.error, "transfer aborted");
+    EXPECT_TRUE(canceller.result.ok) << canceller.result.error;
+    EXPECT_EQ(cancelledByOther.pieces + cancelledByOther.ends, 0);
+    EXPECT_EQ(http.ActiveCount(), 0u);
+}
+
+TEST_F(HttpMultiTest, DestroyingItWithTransfersInFlightJoinsTheNetworkThreadAndCallsNothing) {
+    const std::string big = RandomBytes(8 << 20, 4);
+    server.Answer("/big", 200, big, "application/octet-stream");
+    server.Hold("/held");
+    struct Case {
+        const char* name;
+        bool waitForBytes;
+    };
+    for (const Case& c : {Case{"right after the starts", false}, Case{"while bytes arrive", true}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<Seen> seen(4);
+        std::atomic<int> hooks{0};
+        {
+            HttpMulti http({}, 64 * 1024);
+            http.SetArrivalHook([&hooks] { ++hooks; });
+            http.Start(Recording(server.Url("/held"), seen[0], true));
+            http.Start(Recording(server.Url("/big"), seen[1], true));
+            http.Start(Recording(server.Url("/big"), seen[2], false));
+            http.Start(Recording(server.Url("/held"), seen[3], false));
+            if (c.waitForBytes) {
+                ASSERT_TRUE(::test::RepeatUntil([&] { http.Poll(); }, [&] { return !seen[1].body.empty(); }));
+                EXPECT_GT(hooks.load(), 0);
+            }
+        }
+        for (const Seen& s : seen)
+            EXPECT_EQ(s.ends, 0);
+        EXPECT_LT(seen[1].body.size(), big.size());
+    }
+}
+
+}  // namespace
