@@ -26,8 +26,6 @@ struct ResourceDownloader::Item {
     std::chrono::steady_clock::time_point notBefore;
     bool tooLarge = false;
     bool keepPart = false;
-    // Bytes received in this frame's poll, handed to the writer thread in one piece by Tick.
-    std::string pending;
 };
 
 ResourceDownloader::ResourceDownloader(std::vector<PackageArchive> files, std::filesystem::path filesFolder,
@@ -102,11 +100,6 @@ Task<OperationResult> ResourceDownloader::Wait() {
 
 void ResourceDownloader::Tick() {
     if (!_done) StartMore();
-    for (Item* item : _withPending) {
-        _writer.Append(item->file, std::move(item->pending));
-        item->pending = {};
-    }
-    _withPending.clear();
     if (!_progressDirty) return;
     _progressDirty = false;
     if (!OnDownloadProgress) return;
@@ -135,7 +128,6 @@ void ResourceDownloader::StartItem(Item& item) {
     item.file = _writer.Open(_filesFolder / (name + ".part"), item.kept);
     item.received = item.kept;
     item.tooLarge = false;
-    item.pending.clear();
     // Main URL first; after a failure the other one, alternating.
     std::string url =
         item.failures % 2 == 0 ? _remote->GetRemoteMainURL(name) : _remote->GetRemoteFallbackURL(name);
@@ -146,14 +138,15 @@ void ResourceDownloader::StartItem(Item& item) {
     request.stallSeconds = _timeoutSeconds > 0 ? _timeoutSeconds : 60;
     request.resumeFrom = item.kept;
     Item* target = &item;
-    request.onData = [this, target](const char* data, size_t size) {
-        if (target->received + static_cast<int64_t>(size) > target->archive.size) {
+    // The network's own buffers go to the writer thread as they are: nothing is copied on this thread.
+    request.onChunk = [this, target](std::string&& bytes) {
+        const auto size = static_cast<int64_t>(bytes.size());
+        if (target->received + size > target->archive.size) {
             target->tooLarge = true;
             return false;
         }
-        if (target->pending.empty()) _withPending.push_back(target);
-        target->pending.append(data, size);
-        target->received += static_cast<int64_t>(size);
+        _writer.Append(target->file, std::move(bytes));
+        target->received += size;
         _progressDirty = true;
         return true;
     };
@@ -180,22 +173,17 @@ void ResourceDownloader::StartItem(Item& item) {
 void ResourceDownloader::TransferEnded(Item& item, const std::string& error) {
     --_running;
     auto& writer = _writer;
-    std::erase(_withPending, &item);
     if (!error.empty()) {
         if (item.keepPart) {
-            writer.Append(item.file, std::move(item.pending));
             writer.Close(item.file);
             item.kept = item.received;
         } else {
             writer.Discard(item.file);
             item.kept = 0;
         }
-        item.pending.clear();
         item.keepPart = false;
         return ItemFailed(item, error);
     }
-    writer.Append(item.file, std::move(item.pending));
-    item.pending = {};
     item.state = Item::State::Committing;
     // The file counts as received from now on, while it is checked.
     _progressDirty = true;
@@ -259,10 +247,8 @@ void ResourceDownloader::Finish(bool ok, std::string error) {
         if (item->state != Item::State::Running) continue;
         _http.Cancel(item->transfer);
         _writer.Discard(item->file);
-        item->pending.clear();
         item->state = Item::State::Queued;
     }
-    _withPending.clear();
     _running = 0;
     if (!ok) DropKeptParts();
     // A failed download leaves no part files behind by the time anyone hears of it.

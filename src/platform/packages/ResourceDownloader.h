@@ -60,8 +60,7 @@ class ResourceDownloader {
     const std::string& Error() const { return _result.error; }
 
   private:
-    // After each poll of the transfers: hands the bytes received to the writer and reports progress when it
-    // changed.
+    // After each poll of the transfers: starts what may start and reports progress when it changed.
     void Tick();
     struct Item;
     void StartMore();
@@ -88,8 +87,6 @@ class ResourceDownloader {
     std::chrono::milliseconds _retryDelay{1000};
     std::function<void()> _onSucceeded;
     std::vector<std::unique_ptr<Item>> _items;
-    // The items that received bytes since the last Tick.
-    std::vector<Item*> _withPending;
     int64_t _totalBytes = 0;
     int64_t _doneBytes = 0;
     int _doneCount = 0;

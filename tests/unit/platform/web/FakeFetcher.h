@@ -109,7 +109,9 @@ class FakeFetcher : public platform::HttpFetcher {
             const Route& r = route->second;
             size_t limit = r.held ? std::min(r.heldBytes, r.body.size()) : r.body.size();
             if (t.sent < limit) {
-                bool taken = !t.request.onData || t.request.onData(r.body.data() + t.sent, limit - t.sent);
+                bool taken = t.request.onChunk ? t.request.onChunk(r.body.substr(t.sent, limit - t.sent))
+                                               : !t.request.onData ||
+                                                     t.request.onData(r.body.data() + t.sent, limit - t.sent);
                 t.sent = limit;
                 if (!taken) {
                     result.status = 200;
