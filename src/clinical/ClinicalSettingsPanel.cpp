@@ -1,6 +1,7 @@
 #include "clinical/ClinicalSettingsPanel.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "clinical/ClinicalSettings.h"
 
@@ -24,6 +25,13 @@ void ClinicalSettingsPanel::Refresh() {
         TextCrosstalk->text = red >= 1 && blue >= 1
                                   ? std::string("眼镜校准：未校准")
                                   : "眼镜校准：红 " + Percent(red) + "  蓝 " + Percent(blue);
+    }
+    if (TextScreen) {
+        const auto pxPerMm = ClinicalSettings::PxPerMm();
+        char text[64];
+        if (pxPerMm)
+            std::snprintf(text, sizeof text, "屏幕校准：%.2f 像素/毫米", static_cast<double>(*pxPerMm));
+        TextScreen->text = pxPerMm ? std::string(text) : std::string("屏幕校准：未校准");
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The "训练设置" area of the user tab: which lens is red, the glasses' crosstalk calibration, and the way
-// into the other aids' panels. Each row shows the stored value and changes it as the parent taps; the
-// panel reads everything again each time it opens.
+// The "训练设置" area of the user tab: which lens is red, the glasses' crosstalk calibration, the screen
+// calibration, and the way into the other aids' panels. Each row shows the stored value and changes it as the
+// parent taps; the panel reads everything again each time it opens.
 #include "platform/object/Component.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/ui/Text.h"
@@ -10,6 +10,7 @@ class ClinicalSettingsPanel : public platform::Component {
   public:
     platform::Ref<platform::Text> TextRedLens;
     platform::Ref<platform::Text> TextCrosstalk;
+    platform::Ref<platform::Text> TextScreen;
 
     // Moves the red lens to the other eye.
     void ButtonRedLens();
@@ -20,6 +21,7 @@ class ClinicalSettingsPanel : public platform::Component {
     void Reflect(V& v) {
         v("TextRedLens", TextRedLens);
         v("TextCrosstalk", TextCrosstalk);
+        v("TextScreen", TextScreen);
     }
     static void Handlers(platform::HandlerTable<ClinicalSettingsPanel>& h) {
         h.Add("ButtonRedLens", &ClinicalSettingsPanel::ButtonRedLens);

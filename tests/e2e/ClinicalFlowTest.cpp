@@ -56,6 +56,25 @@ bool FullBlue(Rgb p) {
     return p.b == 255 && DarkChannel(p.r) && DarkChannel(p.g);
 }
 
+// The height of the dark pixels between two screen rows: the drill's optotype fills its square.
+int DarkHeight(const fs::path& file, int top, int bottom) {
+    SDL_Surface* loaded = IMG_Load(file.string().c_str());
+    if (!loaded) return -1;
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    int minY = s->h, maxY = -1;
+    for (int y = top; y < bottom && y < s->h; ++y) {
+        const auto* row = static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch;
+        for (int x = 0; x < s->w; ++x)
+            if (row[4 * x] < 128 && row[4 * x + 1] < 128 && row[4 * x + 2] < 128) {
+                minY = std::min(minY, y);
+                maxY = std::max(maxY, y);
+            }
+    }
+    SDL_FreeSurface(s);
+    return maxY < 0 ? 0 : maxY - minY + 1;
+}
+
 class ClinicalFlowTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -159,11 +178,61 @@ TEST_F(ClinicalFlowTest, TrainingSettingsAndGlassesCalibrationOnTheUserTab) {
     EXPECT_EQ(Text("Canvas/ClinicalSettings/Body/TextCrosstalk"), "眼镜校准：红 70%  蓝 100%");
     Click("Canvas/ClinicalSettings/Body/ButtonClose");
 
+    // The screen calibration: the bank card's outline from the first guess, saved.
+    Click("Canvas/Pages/HomeUser/ButtonClinical");
+    Click("Canvas/ClinicalSettings/Body/ButtonScreen");
+    EXPECT_EQ(Text("Canvas/ScreenCalibration/TextState"), "未校准");
+    Shot("screen-calibration");
+    Click("Canvas/ScreenCalibration/ButtonLarger");
+    Click("Canvas/ScreenCalibration/ButtonSave");
+    EXPECT_EQ(Text("Canvas/ScreenCalibration/TextState"), "已校准");
+    EXPECT_TRUE(Clinical()["pxPerMm"].is_number());
+    Click("Canvas/ScreenCalibration/ButtonClose");
+    EXPECT_EQ(Text("Canvas/ClinicalSettings/Body/TextScreen").rfind("屏幕校准：", 0), 0u);
+    EXPECT_NE(Text("Canvas/ClinicalSettings/Body/TextScreen"), "屏幕校准：未校准");
+    Shot("settings-calibrated");
+    Click("Canvas/ClinicalSettings/Body/ButtonClose");
+
     // Plane Wars then draws its red layer at 70 %.
     fs::path shot = PlaneWarsShot("planewars-crosstalk");
     EXPECT_EQ(CountPixels(shot, FullRed), 0);
     EXPECT_GT(CountPixels(shot, [](Rgb p) { return RedOnBackground(p, 0.7); }), 200);
     EXPECT_GT(CountPixels(shot, FullBlue), 200);
+}
+
+TEST_F(ClinicalFlowTest, CalibratedAt4PxPerMmTheOneMetreOptotypeOfLevel01Is58PixelsTall) {
+    ASSERT_EQ(Send({{"cmd", "calibrate"}, {"pxPerMm", 4.0}})["ok"], true);
+    EXPECT_EQ(Clinical()["pxPerMm"], 4.0);
+    homesteps::StartOther(*app, "OpenHyperopiaTest");
+    ASSERT_TRUE(app->WaitForScene("HyperopiaTest", 60));
+    // The configuration panel reaches the calibration too.
+    Click("Canvas/ConfigPanel/ButtonScreen");
+    EXPECT_EQ(Text("Canvas/ScreenCalibration/TextValue"), "每毫米 4.00 像素");
+    EXPECT_EQ(Text("Canvas/ScreenCalibration/TextState"), "已校准");
+    Shot("hyperopia-screen-calibration");
+    Click("Canvas/ScreenCalibration/ButtonClose");
+
+    // E chart, "一米（小）", "0.1（4.0）" to "0.2（4.3）".
+    const std::string panel = "Canvas/ConfigPanel/";
+    for (auto [name, index] : {std::pair<const char*, int>{"VersionDropdown", 0},
+                               {"DistanceDropdown", 0},
+                               {"StartPlanDropdown", 0},
+                               {"EndPlanDropdown", 12 - 3}})
+        ASSERT_EQ(Send({{"cmd", "select"}, {"path", panel + name}, {"index", index}})["ok"], true);
+    Click(panel + "But_Affirm");
+    EXPECT_EQ(Text("Canvas/DrillPanel/TextCalibration"), "已校准");
+    fs::path shot = Shot("hyperopia-drill-true-size");
+    EXPECT_NEAR(DarkHeight(shot, 230, 1200), 58, 1);
+    Click("Canvas/DrillPanel/ButtonClose");
+
+    // At 20 px/mm "0.1（4.0）" at three metres needs 873 pixels: refused on the configuration panel.
+    ASSERT_EQ(Send({{"cmd", "calibrate"}, {"pxPerMm", 20.0}})["ok"], true);
+    ASSERT_EQ(Send({{"cmd", "select"}, {"path", panel + "DistanceDropdown"}, {"index", 2}})["ok"], true);
+    Click(panel + "But_Affirm");
+    EXPECT_FALSE(Send({{"cmd", "text"}, {"path", "Canvas/DrillPanel/Title"}})["active"].get<bool>());
+    EXPECT_TRUE(Send({{"cmd", "text"}, {"path", panel + "Text_TooBig"}})["active"].get<bool>());
+    EXPECT_NE(Text(panel + "Text_TooBig").find("873"), std::string::npos);
+    Shot("hyperopia-too-big");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/Navigation.h"
+#include "eyetests/hyperopia/QH_TrueSize.h"
 #include "platform/object/GameObject.h"
 
 namespace {
@@ -45,6 +46,10 @@ void QH_ConfigPanel::But_Affirm() {
     for (int i = start; i <= end && i < static_cast<int>(options.size()); ++i)
         levels.push_back(options[static_cast<size_t>(i)].text);
     if (!DrillPanel) return;
+    // On a calibrated screen, a level too big for it is refused here rather than clipped in the drill.
+    if (auto* trueSize = gameObject()->GetComponent<QH_TrueSize>();
+        trueSize && !trueSize->Allows(record, levels))
+        return;
     // Showing the drill panel empties its records, so it comes first.
     DrillPanel->gameObject()->SetActive(true);
     DrillPanel->StartGameTran(VersionDropdown ? VersionDropdown->value : 0, std::move(record),

@@ -5,6 +5,7 @@
 #include "core/tools/CommonTools.h"
 #include "eyetests/hyperopia/QH_Response.h"
 #include "eyetests/hyperopia/QH_Tool.h"
+#include "eyetests/hyperopia/QH_TrueSize.h"
 #include "platform/base/Log.h"
 #include "platform/object/GameObject.h"
 #include "platform/reflect/JsonUtility.h"
@@ -157,7 +158,8 @@ void QH_DrillPanel::TrueOrFalseOnClick(bool isAction) {
 
 void QH_DrillPanel::ShowPicture(size_t picture) {
     if (!OnlyImage) return;
-    const float side = QH_Tool::GetEyeSizeTexture(data());
+    // The drill's own size, or the true physical size once the screen is calibrated.
+    const float side = QH_TrueSize::Side(data());
     if (auto* rect = dynamic_cast<platform::RectTransform*>(OnlyImage->transform()))
         rect->sizeDelta = {side, side};
     auto& list = SkinsList();

@@ -22,6 +22,10 @@ class Screen {
     // Supported full-screen resolutions, smallest first.
     static const std::vector<Resolution>& resolutions() { return _resolutions; }
     static void SetResolution(int width, int height, bool fullScreen);
+    // The display's pixels per inch as the system reports it, 0 when unknown (headless, or a system that
+    // does not say). Systems often report a nominal value, so it is a first guess, not a measurement.
+    static float dpi() { return _dpi; }
+    static void SetDpi(float dpi) { _dpi = dpi > 0 ? dpi : 0; }
 
     // Back ends: the display's modes, the current size, and how a switch is carried out.
     static void SetBackend(std::function<bool(int, int, bool)> apply) { _apply = std::move(apply); }
@@ -39,6 +43,7 @@ class Screen {
   private:
     static inline int _width = kDefaultWidth, _height = kDefaultHeight;
     static inline bool _fullScreen = false;
+    static inline float _dpi = 0;
     static inline std::vector<Resolution> _resolutions{{1080, 1920, 60}};
     static inline std::function<bool(int, int, bool)> _apply;
 };

@@ -223,6 +223,8 @@ void SdlWindowBackend::UpdateScreenSize() {
 
 void SdlWindowBackend::UpdateResolutions() {
     int display = std::max(0, SDL_GetWindowDisplayIndex(_window));
+    float diagonalDpi = 0;
+    if (SDL_GetDisplayDPI(display, &diagonalDpi, nullptr, nullptr) == 0) Screen::SetDpi(diagonalDpi);
     std::vector<Resolution> modes;
     int count = SDL_GetNumDisplayModes(display);
     for (int i = 0; i < count; ++i) {

@@ -6,13 +6,18 @@
 
 #include <algorithm>
 
+#include "clinical/ClinicalSettings.h"
+#include "clinical/TrueSize.h"
 #include "core/Navigation.h"
 #include "eyetests/hyperopia/QH_ConfigPanel.h"
 #include "eyetests/hyperopia/QH_Tool.h"
+#include "eyetests/hyperopia/QH_TrueSize.h"
 #include "platform/app/Application.h"
 #include "platform/base/Log.h"
+#include "platform/display/Screen.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
 
 using namespace platform;
@@ -358,6 +363,89 @@ TEST_F(QH_DrillTest, BackButtonHandsTheHomePageToTheNavigator) {
         [&](const std::string& package, const std::string&) { moves.push_back(package); });
     configPanel->ButtonQuitTrain();
     EXPECT_EQ(moves, (std::vector<std::string>{"HomePage"}));
+}
+
+// The true-size rule on a calibrated screen: round(D × tan(5/A minutes of arc) × px/mm) screen pixels for
+// every acuity level at the three distances, for a desktop-like (4 px/mm) and a phone-like (15.75 px/mm)
+// calibration, on two window sizes (canvas scale 1 and 0.5); without a calibration the drill's own size.
+TEST_F(QH_DrillTest, CalibratedOptotypesHaveTheirTruePhysicalSize) {
+    struct Row {
+        const char* level;
+        int pixels[2][3];  // [calibration][distance]
+    };
+    const Row table[] = {
+        {"0.1（4.0）", {{58, 116, 175}, {229, 458, 687}}}, {"0.12（4.1）", {{48, 97, 145}, {191, 382, 573}}},
+        {"0.15（4.2）", {{39, 78, 116}, {153, 305, 458}}}, {"0.2（4.3）", {{29, 58, 87}, {115, 229, 344}}},
+        {"0.25（4.4）", {{23, 47, 70}, {92, 183, 275}}},   {"0.3（4.5）", {{19, 39, 58}, {76, 153, 229}}},
+        {"0.4（4.6）", {{15, 29, 44}, {57, 115, 172}}},    {"0.5（4.7）", {{12, 23, 35}, {46, 92, 137}}},
+        {"0.6（4.8）", {{10, 19, 29}, {38, 76, 115}}},     {"0.8（4.9）", {{7, 15, 22}, {29, 57, 86}}},
+        {"1.0（5.0）", {{6, 12, 17}, {23, 46, 69}}},       {"1.2（5.1）", {{5, 10, 15}, {19, 38, 57}}},
+        {"1.5（5.2）", {{4, 8, 12}, {15, 31, 46}}},
+    };
+    ASSERT_EQ(std::size(table), QH_Tool::AcuityLabels().size());
+    const float calibrations[] = {4.0f, 15.75f};
+    const int widths[] = {750, 375};
+    for (int w : widths) {
+        Screen::SetCurrentSize(w, w * 1624 / 750, false);
+        const float scale = Canvas::MappingFor(Screen::width(), Screen::height()).scale;
+        for (int c = 0; c < 2; ++c) {
+            ASSERT_TRUE(ClinicalSettings::SetPxPerMm(calibrations[c]));
+            for (const Row& row : table)
+                for (int d = 0; d < 3; ++d) {
+                    SCOPED_TRACE(std::string(row.level) + " at " + QH_Tool::DistanceLabels()[d] + ", " +
+                                 std::to_string(calibrations[c]) + " px/mm, " + std::to_string(w) +
+                                 " px wide");
+                    QH_Data data;
+                    data.PlanDropdown = row.level;
+                    data.DistanceDropdown = QH_Tool::DistanceLabels()[d];
+                    EXPECT_EQ(QH_TrueSize::Pixels(data), row.pixels[c][d]);
+                    EXPECT_NEAR(QH_TrueSize::Side(data) * scale, row.pixels[c][d], 0.01);
+                }
+        }
+    }
+    Screen::SetCurrentSize(Screen::kDefaultWidth, Screen::kDefaultHeight, false);
+    // The drill shows the picture at that side.
+    ASSERT_TRUE(ClinicalSettings::SetPxPerMm(4.0f));
+    Start(0, "0.1（4.0）", "0.2（4.3）", 0);
+    EXPECT_NEAR(Side(), 58.0f, 0.01f);
+    // Without a calibration, exactly the drill's own size.
+    ClinicalSettings::ClearPxPerMm();
+    QH_Data data;
+    data.PlanDropdown = "0.25（4.4）";
+    data.DistanceDropdown = "三米（大）";
+    EXPECT_FALSE(QH_TrueSize::Pixels(data));
+    EXPECT_EQ(QH_TrueSize::Side(data), QH_Tool::GetEyeSizeTexture(data));
+}
+
+TEST_F(QH_DrillTest, ALevelTooBigForTheCalibratedScreenIsRefusedBeforeTheDrill) {
+    auto* guard = configPanel->gameObject()->AddComponent<QH_TrueSize>();
+    guard->Text_TooBig =
+        Ref<Text>(GameObject::Create("TooBig", configPanel->gameObject())->AddComponent<Text>());
+    rt.Step(0.02f);
+    EXPECT_FALSE(guard->Text_TooBig->gameObject()->activeSelf());
+
+    // 20 px/mm: "0.1（4.0）" at three metres needs 873 pixels on a 750-pixel-wide screen.
+    ASSERT_TRUE(ClinicalSettings::SetPxPerMm(20.0f));
+    Start(0, "0.1（4.0）", "1.0（5.0）", 2);
+    EXPECT_FALSE(panel->gameObject()->activeSelf());
+    EXPECT_TRUE(guard->Text_TooBig->gameObject()->activeSelf());
+    EXPECT_NE(guard->Text_TooBig->text.find("0.1（4.0）"), std::string::npos) << guard->Text_TooBig->text;
+    EXPECT_NE(guard->Text_TooBig->text.find("873"), std::string::npos) << guard->Text_TooBig->text;
+    for (int i = 0; i < 200; ++i)
+        rt.Step(0.02f);
+    EXPECT_FALSE(guard->Text_TooBig->gameObject()->activeSelf());
+
+    // From "0.15（4.2）" on, every level fits (582 pixels at most): the drill starts.
+    Start(0, "0.15（4.2）", "1.0（5.0）", 2);
+    EXPECT_TRUE(panel->gameObject()->activeSelf());
+    EXPECT_FALSE(guard->Text_TooBig->gameObject()->activeSelf());
+
+    // Without a calibration the same too-big choice starts as before.
+    panel->gameObject()->SetActive(false);
+    ClinicalSettings::ClearPxPerMm();
+    Start(0, "0.1（4.0）", "1.0（5.0）", 2);
+    EXPECT_TRUE(panel->gameObject()->activeSelf());
+    EXPECT_FALSE(guard->Text_TooBig->gameObject()->activeSelf());
 }
 
 }  // namespace
