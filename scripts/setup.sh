@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   openssl nghttp2-server curl
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev fonts-noto-cjk
+  fonts-noto-color-emoji fonts-dejavu-core  # the text's fallback fonts: colour emoji, rare symbols
   xdg-utils
   espeak-ng sox  # the strabismus self-test's spoken prompts (tools/strabismus/)
   libmpv-dev  # video playback (src/platform/video/)

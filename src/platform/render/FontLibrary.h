@@ -1,11 +1,19 @@
 #pragma once
-// The app's fonts, opened once per pixel size and weight: Noto Sans CJK from the data folder's "Fonts"
-// (its Simplified Chinese face), else from the system's font folder.
+// The app's fonts. Noto Sans CJK (its Simplified Chinese face) draws the text, from the data folder's
+// "Fonts", else from the system's font folder; characters it lacks (emoji, rare symbols) come glyph by
+// glyph from fallback fonts: colour emoji, then a wide-coverage symbol font. Each font file is mapped into
+// memory once and each face opened once; a face is set to the pixel size of whatever is measured or drawn.
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
-#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 typedef struct _TTF_Font TTF_Font;
+struct SDL_Surface;
 
 namespace platform {
 
@@ -13,25 +21,71 @@ enum class FontWeight { Regular, Bold };
 
 class FontLibrary {
   public:
-    // `folder` holds NotoSansCJK-Regular.ttc and NotoSansCJK-Bold.ttc; empty: the data folder's "Fonts".
+    // `folder` holds NotoSansCJK-Regular.ttc and NotoSansCJK-Bold.ttc (and may hold the fallback fonts);
+    // empty: the data folder's "Fonts".
     explicit FontLibrary(std::filesystem::path folder = {});
     ~FontLibrary();
     FontLibrary(const FontLibrary&) = delete;
     FontLibrary& operator=(const FontLibrary&) = delete;
 
-    // Null when no font file can be opened (logged once).
+    // The main face of `weight` set to `pixelSize`; null when no font file can be opened (logged once).
+    // NOTE: the face is shared by all sizes: it keeps this size only until the next call of this library.
     TTF_Font* Get(int pixelSize, FontWeight weight);
+
+    // The width of `text` drawn as one line, each glyph from the first font of the chain that has it.
+    int Measure(std::string_view text, int pixelSize, FontWeight weight);
+    // `text` drawn as one line in `rgb` (0xRRGGBB), into a new ARGB8888 surface of the main face's height
+    // (the caller frees it); null when nothing can be drawn. Colour emoji keep their own colours.
+    SDL_Surface* Render(std::string_view text, int pixelSize, FontWeight weight, uint32_t rgb);
+    // Distance between the baselines of two lines; at least 1.
+    int LineSkip(int pixelSize, FontWeight weight);
+
+    // Prepares the fonts ahead of the first page, a small step per call (one call a frame): opens the main
+    // faces and draws the common characters once, so their tables and glyph data are read. False once
+    // everything is warm.
+    bool WarmStep();
+
+    // Faces opened so far, each once.
+    int facesOpened() const { return _facesOpened; }
 
     // The face of the collection that draws Simplified Chinese.
     static constexpr long kSimplifiedChineseFace = 2;
 
   private:
-    std::filesystem::path FileFor(FontWeight weight) const;
+    struct Mapping;
+    struct Face {
+        // Tried in this order; true: the file is drawn emboldened (a regular face standing in for bold).
+        std::vector<std::pair<std::filesystem::path, bool>> files;
+        long index = 0;
+        bool tried = false;
+        TTF_Font* font = nullptr;
+        int size = 0;            // the pixel size it is set to
+        bool fixedSize = false;  // a bitmap font (colour emoji): drawn at its size, then scaled
+    };
+    // A stretch of text drawn with one face.
+    struct Run {
+        std::string_view text;
+        Face* face;
+    };
+
+    bool Open(Face& face);
+    Face* Sized(Face& face, int pixelSize);
+    Face* Main(FontWeight weight, int pixelSize);
+    // `text` split into runs by the first face of the chain that has each character.
+    std::vector<Run> Runs(std::string_view text, FontWeight weight, int pixelSize);
+    bool Has(Face& face, uint32_t codepoint);
+    double Scale(const Face& face, int pixelSize) const;
+    int RunWidth(const Run& run, int pixelSize);
+    const Mapping* Map(const std::filesystem::path& file);
+    void SetUpFace(Face& face, const char* file, const char* systemFolder, long index);
 
     std::filesystem::path _folder;
-    std::map<std::pair<int, FontWeight>, TTF_Font*> _fonts;
+    Face _regular, _bold, _emoji, _symbols, _symbolsBold;
+    std::vector<std::unique_ptr<Mapping>> _mappings;
     bool _ttfReady = false;
     bool _reported = false;
+    int _facesOpened = 0;
+    int _warmStep = 0;
 };
 
 }  // namespace platform

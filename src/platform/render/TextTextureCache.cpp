@@ -1,7 +1,6 @@
 #include "platform/render/TextTextureCache.h"
 
 #include <SDL.h>
-#include <SDL_ttf.h>
 
 #include <algorithm>
 #include <cmath>
@@ -68,12 +67,23 @@ void TextTextureCache::Clear() {
         if (entry.texture.texture) SDL_DestroyTexture(entry.texture.texture);
     _destroyed += _entries.size();
     _entries.clear();
+    _recent.clear();
+    _bytes = 0;
+}
+
+void TextTextureCache::Drop(Map::iterator it) {
+    if (it->second.texture.texture) SDL_DestroyTexture(it->second.texture.texture);
+    _bytes -= static_cast<size_t>(it->second.texture.width) * it->second.texture.height * 4;
+    ++_destroyed;
+    _recent.erase(it->second.recent);
+    _entries.erase(it);
 }
 
 const TextTexture& TextTextureCache::Get(const TextKey& key) {
     if (auto it = _entries.find(key); it != _entries.end()) {
         ++_hits;
         it->second.lastUsed = _frame;
+        _recent.splice(_recent.begin(), _recent, it->second.recent);
         return it->second.texture;
     }
     ++_renders;
@@ -85,45 +95,40 @@ const TextTexture& TextTextureCache::Get(const TextKey& key) {
             SDL_SetTextureBlendMode(entry.texture.texture, SDL_BLENDMODE_BLEND);
             entry.texture.width = surface->w;
             entry.texture.height = surface->h;
+            _bytes += static_cast<size_t>(surface->w) * surface->h * 4;
         } else {
             Log::Error(std::string("text texture: ") + SDL_GetError());
         }
         SDL_FreeSurface(surface);
     }
-    return _entries.emplace(key, entry).first->second.texture;
+    auto it = _entries.emplace(key, entry).first;
+    _recent.push_front(it);
+    it->second.recent = _recent.begin();
+    return it->second.texture;
 }
 
 void TextTextureCache::EndFrame() {
+    // Textures drawn in this frame stay: the frame's draw list and the next frame's comparison use them.
+    while (_bytes > kMaxBytes && !_recent.empty() && _recent.back()->second.lastUsed < _frame)
+        Drop(_recent.back());
     ++_frame;
+    // The first frames (a splash) also warm the fonts, a step a frame, before a page full of text needs them.
+    _fonts.WarmStep();
     if (_frame % 30 != 0) return;
-    for (auto it = _entries.begin(); it != _entries.end();) {
-        if (_frame - it->second.lastUsed > kKeepFrames) {
-            if (it->second.texture.texture) SDL_DestroyTexture(it->second.texture.texture);
-            ++_destroyed;
-            it = _entries.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    while (!_recent.empty() && _frame - _recent.back()->second.lastUsed > kKeepFrames)
+        Drop(_recent.back());
 }
 
 SDL_Surface* TextTextureCache::RenderSurface(FontLibrary& fonts, const TextKey& key) {
     if (key.text.empty() || key.pixelSize <= 0) return nullptr;
-    TTF_Font* font = fonts.Get(key.pixelSize, key.weight);
-    if (!font) return nullptr;
+    if (!fonts.Get(key.pixelSize, key.weight)) return nullptr;
     Color base{((key.rgb >> 16) & 0xff) / 255.0f, ((key.rgb >> 8) & 0xff) / 255.0f, (key.rgb & 0xff) / 255.0f,
                1};
     auto runs = RichText::Parse(key.text, base, key.richText);
-    auto measure = [font](std::string_view s) {
-        if (s.empty()) return 0;
-        int w = 0, h = 0;
-        std::string z(s);
-        TTF_SizeUTF8(font, z.c_str(), &w, &h);
-        return w;
-    };
+    auto measure = [&fonts, &key](std::string_view s) { return fonts.Measure(s, key.pixelSize, key.weight); };
     auto lines = TextLayout::Wrap(runs, key.wrapWidth, measure);
     if (lines.empty()) return nullptr;
-    int lineSkip = std::max(1, TTF_FontLineSkip(font));
+    int lineSkip = fonts.LineSkip(key.pixelSize, key.weight);
     int width = 1;
     for (const auto& line : lines)
         width = std::max(width, line.width);
@@ -143,20 +148,13 @@ SDL_Surface* TextTextureCache::RenderSurface(FontLibrary& fonts, const TextKey& 
                                                       : (width - line.width) / 2;
         for (const LineSegment& seg : line.segments) {
             if (seg.text.empty()) continue;
-            SDL_Color color{ToByte(seg.color.r), ToByte(seg.color.g), ToByte(seg.color.b), 255};
-            SDL_Surface* glyphs = TTF_RenderUTF8_Blended(font, seg.text.c_str(), color);
+            SDL_Surface* glyphs = fonts.Render(seg.text, key.pixelSize, key.weight, PackRgb(seg.color));
             if (!glyphs) continue;
-            SDL_Surface* argb = glyphs;
-            if (glyphs->format->format != SDL_PIXELFORMAT_ARGB8888)
-                argb = SDL_ConvertSurfaceFormat(glyphs, SDL_PIXELFORMAT_ARGB8888, 0);
-            if (argb) {
-                SDL_LockSurface(argb);
-                CoverageBlit(argb, out, x + seg.x, y, seg.color.a);
-                SDL_UnlockSurface(argb);
-                drewSomething = true;
-            }
-            if (argb && argb != glyphs) SDL_FreeSurface(argb);
+            SDL_LockSurface(glyphs);
+            CoverageBlit(glyphs, out, x + seg.x, y, seg.color.a);
+            SDL_UnlockSurface(glyphs);
             SDL_FreeSurface(glyphs);
+            drewSomething = true;
         }
     }
     if (!drewSomething) {

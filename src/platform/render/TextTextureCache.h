@@ -1,8 +1,10 @@
 #pragma once
 // Labels drawn into textures, kept per text, pixel size, colour, wrap width and style and reused for as
 // long as they are drawn unchanged, so an idle screen never lays out or rasterises text again. Textures
-// not drawn for a while are dropped.
+// not drawn for a while are dropped, and beyond a budget of bytes the least recently drawn go first, so
+// labels that change every frame hold a flat amount of memory.
 #include <cstdint>
+#include <list>
 #include <string>
 #include <unordered_map>
 
@@ -43,7 +45,8 @@ class TextTextureCache {
 
     // The texture for `key`, rendered now when it is not cached.
     const TextTexture& Get(const TextKey& key);
-    // Ends a frame: drops the textures that have not been drawn for `kKeepFrames` frames.
+    // Ends a frame: drops the textures that have not been drawn for `kKeepFrames` frames, then the least
+    // recently drawn ones not drawn in this frame while the cache holds more than `kMaxBytes`.
     void EndFrame();
     void Clear();
 
@@ -55,22 +58,32 @@ class TextTextureCache {
     uint64_t destroyed() const { return _destroyed; }
     uint64_t hits() const { return _hits; }
     size_t size() const { return _entries.size(); }
+    // Pixel bytes of the cached textures.
+    size_t bytes() const { return _bytes; }
 
     static constexpr uint64_t kKeepFrames = 180;
+    // A screen's labels take a few MiB; a frame that draws more keeps them all for that frame.
+    static constexpr size_t kMaxBytes = size_t{16} << 20;
     static uint32_t PackRgb(Color c);
 
   private:
     struct Hash {
         size_t operator()(const TextKey& k) const;
     };
+    struct Entry;
+    using Map = std::unordered_map<TextKey, Entry, Hash>;
     struct Entry {
         TextTexture texture;
         uint64_t lastUsed = 0;
+        std::list<Map::iterator>::iterator recent;  // its place in `_recent`
     };
+    void Drop(Map::iterator it);
 
     SDL_Renderer* _renderer;
     FontLibrary& _fonts;
-    std::unordered_map<TextKey, Entry, Hash> _entries;
+    Map _entries;
+    std::list<Map::iterator> _recent;  // most recently drawn first
+    size_t _bytes = 0;
     uint64_t _frame = 0;
     uint64_t _renders = 0;
     uint64_t _hits = 0;
