@@ -1,14 +1,27 @@
-// One frame of an idle screen drawn by the offscreen back end: a canvas of 40 elements (a page, cards with
-// rounded corners, titles, captions, a button) that do not change, so every text comes from the cache.
-// This is the per-frame cost of a screen that waits for a tap, at the phone's full 750 x 1624.
+// Drawing by the offscreen back end at the phone's full 750 x 1624:
+// - one frame of an idle screen, a canvas of 40 elements (a page, cards with rounded corners, titles,
+//   captions, a button) that do not change, so every text comes from the cache: the per-frame cost of a
+//   screen that waits for a tap;
+// - the login page's first frame in a fresh process, with the fonts untouched and after the splash's
+//   frames have run: what a user waits for before the first page shows;
+// - a screen of labels that all change every frame (timers, counters, a status line), over a minute of
+//   frames: its cost per frame and the memory it holds must stay flat.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "platform/assets/AssetBundle.h"
+#include "platform/assets/MemoryStream.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/base/Json.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/ui/Text.h"
 
 namespace {
 
@@ -53,13 +66,33 @@ std::string IdleScene() {
     return Json{{"objects", Json::array({canvas})}}.dump();
 }
 
+std::filesystem::path BuildDir() {
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().parent_path();
+}
+
 // The fonts of the build's data folder when it is there, else the system's.
 std::filesystem::path FontFolder() {
     std::error_code ec;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    auto fonts = exe.parent_path().parent_path() / "data" / "Fonts";
+    auto fonts = BuildDir() / "data" / "Fonts";
     return std::filesystem::exists(fonts, ec) ? fonts
                                               : std::filesystem::path("/usr/share/fonts/opentype/noto");
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Resident memory of this process, in MiB.
+double ResidentMiB() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024;
+    return 0;
 }
 
 struct IdleScreen {
@@ -99,5 +132,124 @@ void BM_RenderIdleFrameFullRedraw(benchmark::State& state) {
     state.counters["commands"] = static_cast<double>(idle.screen.renderer()->stats().commands);
 }
 BENCHMARK(BM_RenderIdleFrameFullRedraw)->Unit(benchmark::kMicrosecond);
+
+// The login page's scene file from this build's published package, unscrambled.
+bool LoginPageScene(std::string* path, std::string* text) {
+    namespace fs = std::filesystem;
+    fs::path folder = BuildDir() / "publish/Tervane/Android/100/LoginRegister";
+    std::string version = ReadFile(folder / "LoginRegister.version");
+    version.erase(version.find_last_not_of('\n') + 1);
+    auto manifest =
+        Json::parse(ReadFile(folder / ("LoginRegister_" + version + ".manifest.json")), nullptr, false);
+    if (!manifest.is_object() || manifest["scenes"].empty()) return false;
+    *path = manifest["scenes"].begin().key();
+    std::string archive = manifest["scenes"].begin().value();
+    std::string stored = ReadFile(folder / archive);
+    std::vector<uint8_t> bytes(stored.begin(), stored.end());
+    for (auto& b : bytes)
+        b ^= TERVANE_BUNDLE_KEY;
+    uint32_t crc = 0;
+    for (auto& a : manifest["archives"])
+        if (a["name"] == archive) crc = static_cast<uint32_t>(std::stoul(a["crc32"].get<std::string>()));
+    std::string error;
+    auto bundle = platform::AssetBundle::LoadFromStream(
+        std::make_unique<platform::MemoryStream>(std::move(bytes)), crc, 1024, &error);
+    if (!bundle) return false;
+    auto scene = bundle->ReadText(*path);
+    if (!scene) return false;
+    *text = *scene;
+    return true;
+}
+
+enum class Fonts { Cold, AfterSplash };
+
+// From loading the login page's scene to its first drawn frame, in a new runtime and back end each time.
+// Cold: the first text the process draws; AfterSplash: 60 empty frames (the splash's second) ran first.
+void BM_LoginPageFirstFrame(benchmark::State& state) {
+    std::string path, text;
+    if (!LoginPageScene(&path, &text)) {
+        state.SkipWithError("no published LoginRegister package in this build");
+        return;
+    }
+    auto fonts = static_cast<Fonts>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto runtime = std::make_unique<platform::Runtime>(BuildDir() / "data");
+        auto screen = std::make_unique<platform::HeadlessBackend>(
+            *runtime, platform::Screen::kDefaultWidth, platform::Screen::kDefaultHeight, FontFolder());
+        if (fonts == Fonts::AfterSplash)
+            for (int i = 0; i < 60; ++i)
+                runtime->Step(1.0f / 60);
+        uint64_t drawn = screen->framesDrawn();
+        state.ResumeTiming();
+        runtime->scenes().LoadSceneFromText("LoginRegister", path, text, nullptr,
+                                            platform::LoadSceneMode::Single);
+        while (screen->framesDrawn() < drawn + 2)
+            runtime->Step(1.0f / 60);
+        state.PauseTiming();
+        state.counters["text_renders"] = static_cast<double>(screen->renderer()->textCache().renders());
+        screen.reset();
+        runtime.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LoginPageFirstFrame)
+    ->ArgName("after_splash")
+    ->Arg(static_cast<int>(Fonts::Cold))
+    ->Arg(static_cast<int>(Fonts::AfterSplash))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+
+// 60 labels whose texts change every frame, drawn for a minute of frames (3,600). Reports the mean frame
+// time of the first and the last 600 frames, the cache's textures at the end and the memory grown.
+void BM_LabelsChangingEveryFrame(benchmark::State& state) {
+    constexpr int kLabels = 60;
+    constexpr int kFrames = 3600;
+    Json children = Json::array();
+    for (int i = 0; i < kLabels; ++i) {
+        float x = (i % 3 - 1) * 240.0f, y = 760 - (i / 3) * 76.0f;
+        children.push_back(Element("Label" + std::to_string(i),
+                                   {{"anchoredPosition", {x, y}}, {"sizeDelta", {230, 70}}},
+                                   {{"type", "Text"}, {"text", ""}, {"fontSize", 28}}));
+    }
+    Json canvas = {{"name", "Canvas"},
+                   {"components", Json::array({Json{{"type", "RectTransform"}}, Json{{"type", "Canvas"}}})},
+                   {"children", children}};
+    for (auto _ : state) {
+        state.PauseTiming();
+        platform::Runtime runtime;
+        platform::HeadlessBackend screen{runtime, platform::Screen::kDefaultWidth,
+                                         platform::Screen::kDefaultHeight, FontFolder()};
+        runtime.scenes().LoadSceneFromText("Labels", "labels",
+                                           Json{{"objects", Json::array({canvas})}}.dump(), nullptr,
+                                           platform::LoadSceneMode::Single);
+        runtime.Step(1.0f / 60);
+        std::vector<platform::Text*> labels;
+        for (int i = 0; i < kLabels; ++i)
+            labels.push_back(runtime.scenes()
+                                 .FindByPath("Canvas/Label" + std::to_string(i))
+                                 ->GetComponent<platform::Text>());
+        double residentBefore = ResidentMiB();
+        state.ResumeTiming();
+        double first = 0, last = 0;
+        for (int frame = 0; frame < kFrames; ++frame) {
+            auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < kLabels; ++i)
+                labels[i]->text = "计时 " + std::to_string(1000000 + frame * kLabels + i);  // one length
+            runtime.Step(1.0f / 60);
+            double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            if (frame < 600) first += ms;
+            if (frame >= kFrames - 600) last += ms;
+        }
+        state.PauseTiming();
+        state.counters["first600_ms"] = first / 600;
+        state.counters["last600_ms"] = last / 600;
+        state.counters["textures"] = static_cast<double>(screen.renderer()->textCache().size());
+        state.counters["rss_growth_MiB"] = ResidentMiB() - residentBefore;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LabelsChangingEveryFrame)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
