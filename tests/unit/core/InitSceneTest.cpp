@@ -4,12 +4,15 @@
 #include "core/GameStatic.h"
 #include "core/InitScene.h"
 #include "core/Navigation.h"
+#include "packages/HotUpdateCanvas.h"
 #include "platform/app/SystemSettings.h"
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/base/Log.h"
 #include "platform/object/Objects.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/runtime/Runtime.h"
 #include "scenes/MainDataManager.h"
+#include "unit/platform/backend/RenderTestSupport.h"
 
 using namespace platform;
 
@@ -123,6 +126,53 @@ TEST_F(InitSceneTest, WithoutItsSplashPanelTheFirstSceneStillHandsOffAndWarns) {
     EXPECT_TRUE(warned);
     Frames(60);
     EXPECT_EQ(moves.size(), 1u);
+}
+
+// A person sees one start: the brand picture is drawn from the first frame, stays put through the wait and
+// the fade of the splash, and the loading panel the hand-off opens shows the same picture in the same place.
+TEST_F(InitSceneTest, TheFirstFramesShowOneSteadyPictureUntilTheLoadingPanel) {
+    Screen::SetCurrentSize(Screen::kDefaultWidth, Screen::kDefaultHeight, false);
+    HeadlessBackend screen(*rt, Screen::kDefaultWidth, Screen::kDefaultHeight,
+                           TERVANE_TEST_DATA_DIR "/Fonts");
+    ASSERT_TRUE(screen.ok());
+    Boot(false);
+    Navigation::SetNavigator([this](const std::string& package, const std::string& path) {
+        moves.emplace_back(package, path);
+        if (HotUpdateCanvas::Instance) HotUpdateCanvas::Instance->InitLoadSceneAsync();
+    });
+    // The logo, the name and the subtitle: screen x 75..675, y 402..872.
+    auto picture = [&] {
+        std::vector<rendertest::Rgba> pixels;
+        for (int y = 402; y < 872; y += 3)
+            for (int x = 75; x < 675; x += 3)
+                pixels.push_back(rendertest::PixelAt(screen.surface(), x, y));
+        return pixels;
+    };
+    Frames(1);
+    const auto first = picture();
+    int drawn = 0;
+    for (const auto& p : first)
+        drawn += !rendertest::Near(p, 0xf3, 0xf8, 0xfc, 8);
+    EXPECT_GT(drawn, 1500) << "the first frame shows no logo";
+    auto expectSame = [&](const char* when) {
+        const auto now = picture();
+        int differing = 0;
+        for (size_t i = 0; i < now.size(); ++i)
+            differing += !rendertest::Near(now[i], first[i].r, first[i].g, first[i].b, 6);
+        EXPECT_EQ(differing, 0) << when;
+    };
+    Frames(30);
+    expectSame("waiting");
+    Frames(30);
+    ASSERT_TRUE(boot->_isPowerOn);
+    expectSame("fade begun");
+    Frames(15);
+    expectSame("fading");
+    Frames(20);
+    ASSERT_EQ(moves.size(), 1u);
+    ASSERT_TRUE(HotUpdateCanvas::Instance);
+    EXPECT_TRUE(HotUpdateCanvas::Instance->LoadSceneAsync->activeSelf());
+    expectSame("loading panel");
 }
 
 }  // namespace
