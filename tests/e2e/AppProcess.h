@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -31,7 +32,9 @@ class AppProcess {
         posix_spawn_file_actions_adddup2(&actions, devnull, 2);
         posix_spawn_file_actions_addclose(&actions, in[1]);
         posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::string exe = TERVANE_APP_BINARY;
+        // TERVANE_E2E_APP runs another build of the app through the same walks (the memory bench's release).
+        const char* other = std::getenv("TERVANE_E2E_APP");
+        std::string exe = other && *other ? other : TERVANE_APP_BINARY;
         std::string dir = dataDir.string();
         std::vector<char*> argv{exe.data(),
                                 const_cast<char*>("--headless"),
