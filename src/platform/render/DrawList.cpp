@@ -30,6 +30,13 @@ void DrawList::PopClip() {
     if (!_clips.empty()) _clips.pop_back();
 }
 
+bool DrawList::WouldShow(const PixelRect& rect) const {
+    if (rect.w <= 0 || rect.h <= 0) return false;
+    if (_clips.empty()) return true;
+    PixelRect visible = Intersect(rect, _clips.back());
+    return visible.w > 0 && visible.h > 0;
+}
+
 bool DrawList::ApplyClip(DrawCommand& c) const {
     if (_clips.empty()) return true;
     c.clipped = true;

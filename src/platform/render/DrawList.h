@@ -49,6 +49,8 @@ class DrawList {
     // pushed before it); commands wholly outside are dropped.
     void PushClip(const PixelRect& rect);
     void PopClip();
+    // Whether anything drawn into `rect` would show under the current clip (so it is worth preparing).
+    bool WouldShow(const PixelRect& rect) const;
 
     const std::vector<DrawCommand>& commands() const { return _commands; }
     size_t size() const { return _commands.size(); }

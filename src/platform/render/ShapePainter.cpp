@@ -29,8 +29,8 @@ float ShapePainter::DiscCoverage(int x, int y, int radius) {
     return static_cast<float>(inside) / (kSubsamples * kSubsamples);
 }
 
-SDL_Texture* ShapePainter::Disc(int radius, uint32_t rgb) {
-    auto key = std::make_pair(radius, rgb);
+SDL_Texture* ShapePainter::Disc(int radius, uint32_t rgb, int ring) {
+    auto key = std::make_pair(std::make_pair(radius, ring), rgb);
     if (auto it = _discs.find(key); it != _discs.end()) return it->second;
     if (_discs.size() >= kMaxDiscs) {
         for (auto& [k, t] : _discs)
@@ -44,8 +44,15 @@ SDL_Texture* ShapePainter::Disc(int radius, uint32_t rgb) {
         SDL_LockSurface(s);
         for (int y = 0; y < side; ++y) {
             auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
-            for (int x = 0; x < side; ++x)
-                row[x] = (uint32_t{DrawList::ToByte(DiscCoverage(x, y, radius))} << 24) | (rgb & 0x00ffffff);
+            for (int x = 0; x < side; ++x) {
+                float coverage = DiscCoverage(x, y, radius);
+                // A ring is the disc less a smaller one about the same centre.
+                int inner = radius - ring;
+                if (ring > 0 && inner > 0 && x >= ring && y >= ring && x < ring + 2 * inner &&
+                    y < ring + 2 * inner)
+                    coverage = std::max(0.0f, coverage - DiscCoverage(x - ring, y - ring, inner));
+                row[x] = (uint32_t{DrawList::ToByte(coverage)} << 24) | (rgb & 0x00ffffff);
+            }
         }
         SDL_UnlockSurface(s);
         texture = SDL_CreateTextureFromSurface(_renderer, s);
@@ -82,6 +89,35 @@ void ShapePainter::Fill(DrawList& list, const PixelRect& rect, int radius, Color
     Color alphaOnly{1, 1, 1, color.a};
     for (int i = 0; i < 4; ++i)
         list.Copy(disc, &src[i], dst[i], alphaOnly);
+}
+
+void ShapePainter::Outline(DrawList& list, const PixelRect& rect, int radius, int width, Color color) {
+    if (rect.w <= 0 || rect.h <= 0 || color.a <= 0 || width <= 0) return;
+    width = std::min(width, std::min(rect.w, rect.h) / 2);
+    radius = std::clamp(radius, 0, std::min(rect.w, rect.h) / 2);
+    uint32_t rgb = (uint32_t{DrawList::ToByte(color.r)} << 16) | (uint32_t{DrawList::ToByte(color.g)} << 8) |
+                   DrawList::ToByte(color.b);
+    SDL_Texture* ring = radius > width ? Disc(radius, rgb, width) : nullptr;
+    int corner = ring ? radius : 0;
+    // The four sides between the corners, then the corners cut from one ring.
+    list.Fill({rect.x + corner, rect.y, rect.w - 2 * corner, width}, color);
+    list.Fill({rect.x + corner, rect.y + rect.h - width, rect.w - 2 * corner, width}, color);
+    int sideTop = ring ? corner : width;
+    list.Fill({rect.x, rect.y + sideTop, width, rect.h - 2 * sideTop}, color);
+    list.Fill({rect.x + rect.w - width, rect.y + sideTop, width, rect.h - 2 * sideTop}, color);
+    if (!ring) return;
+    int x1 = rect.x + rect.w - radius, y1 = rect.y + rect.h - radius;
+    const PixelRect src[4] = {{0, 0, radius, radius},
+                              {radius, 0, radius, radius},
+                              {0, radius, radius, radius},
+                              {radius, radius, radius, radius}};
+    const PixelRect dst[4] = {{rect.x, rect.y, radius, radius},
+                              {x1, rect.y, radius, radius},
+                              {rect.x, y1, radius, radius},
+                              {x1, y1, radius, radius}};
+    Color alphaOnly{1, 1, 1, color.a};
+    for (int i = 0; i < 4; ++i)
+        list.Copy(ring, &src[i], dst[i], alphaOnly);
 }
 
 }  // namespace platform

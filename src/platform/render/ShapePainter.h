@@ -21,6 +21,8 @@ class ShapePainter {
 
     // `color` is straight (not premultiplied) RGBA; `radius` in pixels, clamped to half the shorter side.
     void Fill(DrawList& list, const PixelRect& rect, int radius, Color color);
+    // A line of `width` pixels just inside the edge of the same shape, drawn over whatever fills it.
+    void Outline(DrawList& list, const PixelRect& rect, int radius, int width, Color color);
 
     // The coverage, in [0, 1], of the pixel (x, y) by a disc of `radius` centred at (radius, radius).
     static float DiscCoverage(int x, int y, int radius);
@@ -32,10 +34,11 @@ class ShapePainter {
     static constexpr size_t kMaxDiscs = 128;
 
   private:
-    SDL_Texture* Disc(int radius, uint32_t rgb);
+    // A disc (ring width 0) or a ring of `ring` pixels, coloured `rgb`, for the corners.
+    SDL_Texture* Disc(int radius, uint32_t rgb, int ring = 0);
 
     SDL_Renderer* _renderer;
-    std::map<std::pair<int, uint32_t>, SDL_Texture*> _discs;
+    std::map<std::pair<std::pair<int, int>, uint32_t>, SDL_Texture*> _discs;
     uint64_t _destroyed = 0;
 };
 

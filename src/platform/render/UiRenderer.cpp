@@ -1,12 +1,17 @@
 #include "platform/render/UiRenderer.h"
 
+#include <SDL_ttf.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <iterator>
 
 #include "platform/display/Screen.h"
 #include "platform/object/GameObject.h"
 #include "platform/render/WorldRenderer.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/text/Utf8.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectMask2D.h"
@@ -27,6 +32,72 @@ PixelRect Snap(const Rect& screen) {
 float GroupAlpha(const GameObject* object) {
     auto* group = object->GetComponent<CanvasGroup>();
     return group && group->enabled() ? std::clamp(group->alpha, 0.0f, 1.0f) : 1.0f;
+}
+
+// Texts longer than this may be taller than one texture can be; they are laid out here and drawn in tiles.
+constexpr size_t kLongTextBytes = 4096;
+constexpr int kTileHeight = 2048;  // pixels: a text taller than this is drawn in tiles
+constexpr size_t kTileLines = 32;
+
+std::string LayoutKey(const TextKey& k) {
+    std::string id = k.text;
+    id += '\0';
+    id += std::to_string(k.pixelSize) + ',' + std::to_string(k.wrapWidth) + ',' +
+          std::to_string(static_cast<int>(k.weight)) + ',' + std::to_string(k.rgb) +
+          (k.richText ? ",r" : ",p");
+    return id;
+}
+
+Color BaseColor(uint32_t rgb) {
+    return {((rgb >> 16) & 0xff) / 255.0f, ((rgb >> 8) & 0xff) / 255.0f, (rgb & 0xff) / 255.0f, 1};
+}
+
+std::string Tagged(const std::string& text, Color c, bool rich) {
+    if (!rich) return text;
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "#%02x%02x%02x%02x", DrawList::ToByte(c.r), DrawList::ToByte(c.g),
+                  DrawList::ToByte(c.b), DrawList::ToByte(c.a));
+    return std::string("<color=") + hex + ">" + text + "</color>";
+}
+
+// Lines [first, last) as the text of one label: line breaks between them, colours as tags when rich.
+std::string JoinLines(const std::vector<TextLine>& lines, size_t first, size_t last, bool rich) {
+    std::string out;
+    for (size_t i = first; i < last; ++i) {
+        if (i > first) out += '\n';
+        for (const LineSegment& seg : lines[i].segments)
+            out += Tagged(seg.text, seg.color, rich);
+    }
+    return out;
+}
+
+// Where a line of `lineWidth` starts inside a texture of `width`.
+int LineOffset(int width, int lineWidth, HorizontalAlign align) {
+    return align == HorizontalAlign::Left    ? 0
+           : align == HorizontalAlign::Right ? width - lineWidth
+                                             : (width - lineWidth) / 2;
+}
+
+// The first `fit` lines, the last of them cut so that "…" fits after it within `width`.
+std::string Truncated(const std::vector<TextLine>& lines, size_t fit, int width, const TextKey& key,
+                      TTF_Font* font) {
+    static const std::string kEllipsis = "\u2026";
+    std::string out = JoinLines(lines, 0, fit - 1, key.richText);
+    if (fit > 1) out += '\n';
+    std::string last;
+    for (const LineSegment& seg : lines[fit - 1].segments)
+        last += seg.text;
+    auto measure = [font](const std::string& s) {
+        int w = 0, h = 0;
+        TTF_SizeUTF8(font, s.c_str(), &w, &h);
+        return w;
+    };
+    while (!last.empty() && measure(last + kEllipsis) > width)
+        last.erase(Utf8::LastCharStart(last));
+    while (!last.empty() && last.back() == ' ')
+        last.pop_back();
+    Color c = lines[fit - 1].segments.empty() ? BaseColor(key.rgb) : lines[fit - 1].segments.front().color;
+    return out + Tagged(last + kEllipsis, c, key.richText);
 }
 
 void Collect(GameObject* object, float alpha, std::vector<UiRenderer::CanvasEntry>& out) {
@@ -84,8 +155,13 @@ void UiRenderer::DrawFrame() {
     Canvas::ScreenMapping mapping = Canvas::MappingFor(width, height);
     auto canvases = CollectCanvases();
     _stats.canvases = static_cast<int>(canvases.size());
-    for (const CanvasEntry& entry : canvases)
+    // A canvas paints only its own rectangle: on a screen of other proportions the bars stay clear.
+    PixelRect canvasRect = Snap(mapping.ToScreen(Canvas::ReferenceRect()));
+    for (const CanvasEntry& entry : canvases) {
+        _list.PushClip(canvasRect);
         Gather(entry.canvas->gameObject(), entry.alpha, mapping);
+        _list.PopClip();
+    }
 
     // A texture destroyed since the last frame may have been replaced by another at the same address.
     uint64_t destroyed = TexturesDestroyed();
@@ -102,6 +178,7 @@ void UiRenderer::DrawFrame() {
     _lastHeight = height;
     _texts.EndFrame();
     _sprites.EndFrame();
+    DropUnusedLayouts();
     // Textures dropped at the end of this frame were not used in it.
     _lastDestroyed = TexturesDestroyed();
     ++_stats.frames;
@@ -136,42 +213,215 @@ void UiRenderer::AddImage(const Image& image, float alpha, const Canvas::ScreenM
     if (px.w <= 0 || px.h <= 0) return;
     Color c = image.color;
     c.a *= alpha;
+    // A shape with no fill has no outline either: a button drawn that way is a text link.
     if (c.a <= 0) return;
     if (image.sprite) {
         _list.Copy(_sprites.Get(image.sprite), nullptr, px, c);
     } else {
         int radius = static_cast<int>(std::lround(std::max(0.0f, image.cornerRadius) * mapping.scale));
         _shapes.Fill(_list, px, radius, c);
+        if (image.outlineWidth > 0 && image.outlineColor.a > 0) {
+            Color line = image.outlineColor;
+            line.a *= alpha;
+            int width = std::max(1, static_cast<int>(std::lround(image.outlineWidth * mapping.scale)));
+            _shapes.Outline(_list, px, radius, width, line);
+        }
     }
     ++_stats.images;
 }
 
 void UiRenderer::AddText(const Text& text, float alpha, const Canvas::ScreenMapping& mapping) {
-    if (text.text.empty()) return;
+    if (text.text.empty() && !text.caretShown) return;
     auto* rt = dynamic_cast<const RectTransform*>(text.gameObject()->transform());
     if (!rt) return;
     PixelRect px = Snap(mapping.ToScreen(rt->GetCanvasRect()));
     float a = text.color.a * alpha;
-    if (a <= 0 || px.w <= 0) return;
+    if (a <= 0 || !_list.WouldShow(px)) return;
     int column = static_cast<int>(text.alignment) % 3;
     int row = static_cast<int>(text.alignment) / 3;
+    bool singleLine = text.overflow == TextOverflow::SingleLine;
     TextKey key;
     key.text = text.text;
     key.pixelSize = std::max(1, static_cast<int>(std::lround(text.fontSize * mapping.scale)));
     key.rgb = TextTextureCache::PackRgb(text.color);
-    key.wrapWidth = px.w;
+    key.wrapWidth = singleLine ? 0 : px.w;
     key.weight = text.bold ? FontWeight::Bold : FontWeight::Regular;
     key.align = column == 0   ? HorizontalAlign::Left
                 : column == 1 ? HorizontalAlign::Center
                               : HorizontalAlign::Right;
     key.richText = text.richText;
-    const TextTexture& tex = _texts.Get(key);
-    if (!tex.texture) return;
-    int x = column == 0 ? px.x : column == 1 ? px.x + (px.w - tex.width) / 2 : px.x + px.w - tex.width;
-    int y = row == 0 ? px.y : row == 1 ? px.y + (px.h - tex.height) / 2 : px.y + px.h - tex.height;
-    // The colour is in the texture; only the opacity is applied when copying.
-    _list.Copy(tex.texture, nullptr, {x, y, tex.width, tex.height}, Color{1, 1, 1, a});
-    ++_stats.texts;
+
+    if (text.overflow == TextOverflow::Shrink && !key.text.empty()) {
+        int minSize = std::max(1, static_cast<int>(std::lround(text.minFontSize * mapping.scale)));
+        key.pixelSize = ShrunkSize(key, std::min(minSize, key.pixelSize), px);
+    }
+    const Laid* laid = nullptr;
+    bool needLines = text.overflow == TextOverflow::Truncate || (text.editing && !singleLine) ||
+                     (!singleLine && key.text.size() > kLongTextBytes);
+    if (needLines && !key.text.empty()) laid = LayOut(key);
+    TTF_Font* font = _fonts.Get(key.pixelSize, key.weight);
+    if (!font) return;
+    const int lineSkip = std::max(1, TTF_FontLineSkip(font));
+    const Color ink{1, 1, 1, a};  // the colour is in the texture; only the opacity is applied when copying
+
+    if (laid && text.overflow == TextOverflow::Truncate) {
+        size_t fit = static_cast<size_t>(std::max(1, px.h / laid->lineSkip));
+        if (laid->lines.size() > fit) key.text = Truncated(laid->lines, fit, px.w, key, font);
+        laid = nullptr;
+    }
+
+    _list.PushClip(px);
+    // A text taller than its rectangle shows its beginning, or its end while it is being edited.
+    auto top = [&](int height) {
+        if (height > px.h) return text.editing ? px.y + px.h - height : px.y;
+        return row == 0 ? px.y : row == 1 ? px.y + (px.h - height) / 2 : px.y + px.h - height;
+    };
+    auto left = [&](int width) {
+        return column == 0 ? px.x : column == 1 ? px.x + (px.w - width) / 2 : px.x + px.w - width;
+    };
+    int caretWidth = std::max(2, key.pixelSize / 14);
+    // Where the last line ends, for the caret and the composition's underline.
+    int endX = 0, endTop = 0;
+
+    if (laid && static_cast<int>(laid->lines.size()) * laid->lineSkip > kTileHeight) {
+        // Tiles of lines, each its own texture; only the ones inside the clip are rasterised.
+        int total = static_cast<int>(laid->lines.size()) * laid->lineSkip;
+        int y0 = top(total);
+        for (size_t first = 0; first < laid->lines.size(); first += kTileLines) {
+            size_t last = std::min(laid->lines.size(), first + kTileLines);
+            PixelRect band{px.x, y0 + static_cast<int>(first) * laid->lineSkip, px.w,
+                           static_cast<int>(last - first) * laid->lineSkip};
+            if (!_list.WouldShow(band)) continue;
+            TextKey tile = key;
+            tile.text = JoinLines(laid->lines, first, last, key.richText);
+            const TextTexture& tex = _texts.Get(tile);
+            if (!tex.texture) continue;
+            _list.Copy(tex.texture, nullptr, {left(tex.width), band.y, tex.width, tex.height}, ink);
+            ++_stats.texts;
+        }
+        const TextLine& lastLine = laid->lines.back();
+        endX = left(laid->width) + LineOffset(laid->width, lastLine.width, key.align) + lastLine.width;
+        endTop = y0 + total - laid->lineSkip;
+    } else {
+        TextTexture tex;
+        if (!key.text.empty()) tex = _texts.Get(key);
+        int width = tex.texture ? tex.width : 0;
+        int height = tex.texture ? tex.height : lineSkip;
+        if (singleLine) {
+            // The caret's end of a line wider than the field stays in view.
+            int full =
+                text.caretShown || text.editing ? MeasureWidth(key.text, key.pixelSize, key.weight) : width;
+            int x = left(width);
+            if (text.editing && full + caretWidth > px.w) x = px.x + px.w - caretWidth - full;
+            if (tex.texture) _list.Copy(tex.texture, nullptr, {x, top(height), width, height}, ink);
+            endX = x + full;
+            endTop = top(height);
+        } else {
+            int y = top(height);
+            if (tex.texture) _list.Copy(tex.texture, nullptr, {left(width), y, width, height}, ink);
+            if (laid && !laid->lines.empty()) {
+                const TextLine& lastLine = laid->lines.back();
+                endX = left(width) + LineOffset(width, lastLine.width, key.align) + lastLine.width;
+                endTop = y + height - laid->lineSkip;
+            } else {
+                endX = left(width) + width;
+                endTop = y;
+            }
+        }
+        if (tex.texture) ++_stats.texts;
+    }
+
+    Color mark = text.color;
+    mark.a = a;
+    if (text.compositionLength > 0 && text.compositionLength <= text.text.size()) {
+        int w = MeasureWidth(std::string_view(text.text).substr(text.text.size() - text.compositionLength),
+                             key.pixelSize, key.weight);
+        int thickness = std::max(1, key.pixelSize / 16);
+        _list.Fill({endX - w, endTop + lineSkip - thickness - lineSkip / 8, w, thickness}, mark);
+    }
+    if (text.caretShown) {
+        int inset = lineSkip / 6;
+        _list.Fill(
+            {std::min(endX + 1, px.x + px.w - caretWidth), endTop + inset, caretWidth, lineSkip - 2 * inset},
+            mark);
+    }
+    _list.PopClip();
+}
+
+int UiRenderer::MeasureWidth(std::string_view text, int pixelSize, FontWeight weight) {
+    if (text.empty()) return 0;
+    TTF_Font* font = _fonts.Get(pixelSize, weight);
+    if (!font) return 0;
+    int w = 0, h = 0;
+    std::string z(text);
+    TTF_SizeUTF8(font, z.c_str(), &w, &h);
+    return w;
+}
+
+const UiRenderer::Laid* UiRenderer::LayOut(const TextKey& key) {
+    std::string id = LayoutKey(key);
+    if (auto it = _layouts.find(id); it != _layouts.end()) {
+        it->second.lastUsed = _stats.frames;
+        return &it->second;
+    }
+    TTF_Font* font = _fonts.Get(key.pixelSize, key.weight);
+    if (!font) return nullptr;
+    Laid laid;
+    auto runs = RichText::Parse(key.text, BaseColor(key.rgb), key.richText);
+    laid.lines = TextLayout::Wrap(runs, key.wrapWidth, [font](std::string_view s) {
+        if (s.empty()) return 0;
+        int w = 0, h = 0;
+        std::string z(s);
+        TTF_SizeUTF8(font, z.c_str(), &w, &h);
+        return w;
+    });
+    laid.lineSkip = std::max(1, TTF_FontLineSkip(font));
+    for (const TextLine& line : laid.lines)
+        laid.width = std::max(laid.width, line.width);
+    laid.lastUsed = _stats.frames;
+    return &_layouts.emplace(std::move(id), std::move(laid)).first->second;
+}
+
+int UiRenderer::ShrunkSize(const TextKey& key, int minPixelSize, const PixelRect& box) {
+    std::string id = LayoutKey(key) + '/' + std::to_string(minPixelSize) + 'x' + std::to_string(box.h);
+    if (auto it = _shrunk.find(id); it != _shrunk.end()) {
+        it->second.second = _stats.frames;
+        return it->second.first;
+    }
+    auto fits = [&](int size) {
+        TextKey k = key;
+        k.pixelSize = size;
+        const Laid* laid = LayOut(k);
+        return laid && static_cast<int>(laid->lines.size()) * laid->lineSkip <= box.h &&
+               laid->width <= std::max(box.w, 1);
+    };
+    // The largest size that fits, by bisection; the smallest one when none does.
+    int lo = minPixelSize, hi = key.pixelSize;
+    if (fits(hi)) {
+        lo = hi;
+    } else {
+        while (lo < hi) {
+            int mid = (lo + hi + 1) / 2;
+            if (fits(mid)) {
+                lo = mid;
+            } else {
+                hi = mid - 1;
+            }
+        }
+    }
+    _shrunk.emplace(std::move(id), std::make_pair(lo, _stats.frames));
+    return lo;
+}
+
+void UiRenderer::DropUnusedLayouts() {
+    if (_stats.frames % 30 != 0) return;
+    auto stale = [this](uint64_t lastUsed) {
+        return _stats.frames - lastUsed > TextTextureCache::kKeepFrames;
+    };
+    for (auto it = _layouts.begin(); it != _layouts.end();)
+        it = stale(it->second.lastUsed) ? _layouts.erase(it) : std::next(it);
+    for (auto it = _shrunk.begin(); it != _shrunk.end();)
+        it = stale(it->second.second) ? _shrunk.erase(it) : std::next(it);
 }
 
 }  // namespace platform

@@ -6,12 +6,18 @@
 // multiply their opacity down the tree. The renderer owns no window: the back ends hand it their
 // SDL_Renderer and present the frame themselves.
 //
+// Every canvas is clipped to its own rectangle (no painting into the bars beside or above it), and every
+// label to its rectangle. Long labels are drawn in tiles of lines, and only the tiles that show are
+// rasterised, so a long text in a scroll view costs what its visible part costs.
+//
 // A frame is first gathered as a draw list; when the target keeps its pixels between frames and the list
 // is the same as last time, nothing is drawn again.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/base/Vector.h"
@@ -19,6 +25,7 @@
 #include "platform/render/FontLibrary.h"
 #include "platform/render/ShapePainter.h"
 #include "platform/render/SpriteTextureCache.h"
+#include "platform/render/TextLayout.h"
 #include "platform/render/TextTextureCache.h"
 #include "platform/ui/Canvas.h"
 
@@ -86,6 +93,20 @@ class UiRenderer {
     void AddText(const Text& text, float alpha, const Canvas::ScreenMapping& mapping);
     uint64_t TexturesDestroyed() const;
 
+    // A label's lines as the text cache would break them, kept while the label is drawn unchanged.
+    struct Laid {
+        std::vector<TextLine> lines;
+        int lineSkip = 1;
+        int width = 0;  // of the widest line
+        uint64_t lastUsed = 0;
+    };
+    // Null when no font can be opened.
+    const Laid* LayOut(const TextKey& key);
+    int MeasureWidth(std::string_view text, int pixelSize, FontWeight weight);
+    // The largest pixel size from `key.pixelSize` down to `minPixelSize` at which the text fits `box`.
+    int ShrunkSize(const TextKey& key, int minPixelSize, const PixelRect& box);
+    void DropUnusedLayouts();
+
     SDL_Renderer* _renderer;
     Redraw _redraw;
     FontLibrary _fonts;
@@ -99,6 +120,8 @@ class UiRenderer {
     int _lastWidth = 0, _lastHeight = 0;
     uint64_t _lastDestroyed = 0;
     Stats _stats;
+    std::unordered_map<std::string, Laid> _layouts;
+    std::unordered_map<std::string, std::pair<int, uint64_t>> _shrunk;  // chosen size, last used
 };
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #pragma once
-// A picture or a plain coloured shape on the canvas; it may stop pointer hits for what lies below.
+// A picture or a plain coloured shape on the canvas; it may stop pointer hits for what lies below. A shape
+// may have an outline just inside its edge, so that a control reads as one against a page of nearly its
+// own colour. A shape with a transparent fill draws no outline either (a text link).
 #include <memory>
 
 #include "platform/assets/TextAsset.h"
@@ -14,6 +16,8 @@ class Image : public Component {
     Color color{1, 1, 1, 1};
     bool raycastTarget = true;
     float cornerRadius = 0;
+    Color outlineColor{0, 0, 0, 0};
+    float outlineWidth = 0;  // canvas units; 0: none
 
     template <class V>
     void Reflect(V& v) {
@@ -21,6 +25,8 @@ class Image : public Component {
         v("color", color);
         v("raycastTarget", raycastTarget);
         v("cornerRadius", cornerRadius);
+        v("outlineColor", outlineColor);
+        v("outlineWidth", outlineWidth);
     }
 };
 

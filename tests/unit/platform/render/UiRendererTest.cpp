@@ -1,6 +1,8 @@
 #include "platform/render/UiRenderer.h"
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/assets/PictureSize.h"
@@ -9,6 +11,8 @@
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectMask2D.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
 #include "unit/platform/backend/RenderTestSupport.h"
 
 using namespace platform;
@@ -283,6 +287,155 @@ TEST_F(UiRendererTest, TextWrapsWithinItsRectAndFollowsAlignment) {
     EXPECT_GE(top, 512);
     EXPECT_LT(top, 540);
     EXPECT_GT(bottom - top, 150);  // at least three lines of 40 px
+}
+
+// Ink (pixels brighter than the black ground) found outside `inside`, and the box of all ink.
+struct InkReport {
+    int outside = 0;
+    int left = 1 << 20, right = -1, top = 1 << 20, bottom = -1;
+};
+InkReport InkAround(const std::function<Rgba(int, int)>& at, PixelRect inside, int width, int height) {
+    InkReport r;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            Rgba p = at(x, y);
+            if (p.r < 96 && p.g < 96 && p.b < 96) continue;
+            bool in = x >= inside.x && x < inside.x + inside.w && y >= inside.y && y < inside.y + inside.h;
+            if (!in) ++r.outside;
+            r.left = std::min(r.left, x), r.right = std::max(r.right, x);
+            r.top = std::min(r.top, y), r.bottom = std::max(r.bottom, y);
+        }
+    }
+    return r;
+}
+
+std::string OneLabel(const std::string& text, int overflow, const char* rect = "[400,60]") {
+    return std::string(
+               R"({"objects":[{"name":"Canvas","components":[{"type":"RectTransform"},{"type":"Canvas"}],
+      "children":[{"name":"Label","components":[{"type":"RectTransform","sizeDelta":)") +
+           rect + R"(},{"type":"Text","text":")" + text +
+           R"(","fontSize":40,"color":"#ffffff","alignment":3,"overflow":)" + std::to_string(overflow) +
+           R"(,"minFontSize":10}]}]}]})";
+}
+
+std::string Repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
+// The label's rectangle on the default screen: 400 x 60 canvas units centred, at scale 1.
+const PixelRect kLabelRect{175, 782, 400, 60};
+
+TEST_F(UiRendererTest, LabelsNeverPaintOutsideTheirRectangleWhateverTheOverflowMode) {
+    const std::string longText = Repeat("一二三四五六七八九十", 8) + " 12345678901234567890";
+    struct Case {
+        const char* name;
+        TextOverflow overflow;
+    } cases[] = {{"wrap", TextOverflow::Wrap},
+                 {"truncate", TextOverflow::Truncate},
+                 {"shrink", TextOverflow::Shrink},
+                 {"single line", TextOverflow::SingleLine}};
+    for (const Case& c : cases) {
+        Load(OneLabel(longText, static_cast<int>(c.overflow)).c_str());
+        InkReport ink = InkAround([this](int x, int y) { return At(x, y); }, kLabelRect, 750, 1624);
+        EXPECT_EQ(ink.outside, 0) << c.name;
+        EXPECT_GT(ink.right - ink.left, 300) << c.name << ": the label shows text across its width";
+    }
+
+    // Truncating keeps one line here and ends it in an ellipsis; shrinking fits all of the text.
+    auto copies = [this] {
+        std::vector<DrawCommand> out;
+        for (const auto& cmd : screen->renderer()->lastFrame().commands())
+            if (cmd.kind == DrawCommand::Kind::Copy) out.push_back(cmd);
+        return out;
+    };
+    Load(OneLabel(longText, static_cast<int>(TextOverflow::Truncate)).c_str());
+    ASSERT_EQ(copies().size(), 1u);
+    EXPECT_LE(copies()[0].dst.h, 60);
+    EXPECT_LE(copies()[0].dst.w, 400);
+    Load(OneLabel(longText, static_cast<int>(TextOverflow::Shrink)).c_str());
+    ASSERT_EQ(copies().size(), 1u);
+    EXPECT_LE(copies()[0].dst.h, 60);
+    EXPECT_LE(copies()[0].dst.w, 400);
+    EXPECT_GT(copies()[0].dst.h, 20) << "shrunk no further than needed";
+    // A short text is left as it is in every mode.
+    Load(OneLabel("短", static_cast<int>(TextOverflow::Shrink)).c_str());
+    ASSERT_EQ(copies().size(), 1u);
+    EXPECT_GT(copies()[0].dst.h, 40);
+}
+
+TEST_F(UiRendererTest, ASingleLineBeingEditedShowsTheCaretsEndOfItsText) {
+    Load(OneLabel(Repeat("1234567890", 20), static_cast<int>(TextOverflow::SingleLine)).c_str());
+    auto* label = rt->scenes().FindByPath("Canvas/Label")->GetComponent<Text>();
+    auto copy = [this] {
+        for (const auto& cmd : screen->renderer()->lastFrame().commands())
+            if (cmd.kind == DrawCommand::Kind::Copy) return cmd;
+        return DrawCommand{};
+    };
+    // Not being edited: the beginning shows.
+    EXPECT_EQ(copy().dst.x, kLabelRect.x);
+    EXPECT_TRUE(copy().clipped);
+    EXPECT_EQ(copy().clip, kLabelRect);
+
+    label->editing = true;
+    label->caretShown = true;
+    rt->Step(1.0f / 60);
+    DrawCommand text = copy();
+    EXPECT_LT(text.dst.x, kLabelRect.x - 1000) << "scrolled left to its end";
+    EXPECT_LE(text.dst.x + text.dst.w, kLabelRect.x + kLabelRect.w);
+    const DrawCommand* caret = nullptr;
+    for (const auto& cmd : screen->renderer()->lastFrame().commands())
+        if (cmd.kind == DrawCommand::Kind::Fill && cmd.r == 255 && cmd.g == 255) caret = &cmd;
+    ASSERT_NE(caret, nullptr);
+    EXPECT_GE(caret->dst.x, text.dst.x + text.dst.w - 2) << "after the last digit";
+    EXPECT_LE(caret->dst.x + caret->dst.w, kLabelRect.x + kLabelRect.w);
+    InkReport ink = InkAround([this](int x, int y) { return At(x, y); }, kLabelRect, 750, 1624);
+    EXPECT_EQ(ink.outside, 0);
+    EXPECT_GT(ink.right, kLabelRect.x + kLabelRect.w - 30) << "digits up to the right edge";
+}
+
+TEST_F(UiRendererTest, ACanvasDoesNotPaintIntoTheBarsOfAWideWindow) {
+    Screen::SetResolution(1600, 900, false);
+    // A bubble that hangs over the page's left and top edges, as the login page's header has.
+    Load(R"({"objects":[{"name":"Canvas","components":[{"type":"RectTransform"},{"type":"Canvas"}],
+      "children":[{"name":"Bubble","components":[{"type":"RectTransform","anchorMin":[0,1],"anchorMax":[0,1],
+                   "anchoredPosition":[0,0],"sizeDelta":[300,300]},{"type":"Image","color":"#ffffff"}]}]}]})");
+    auto m = Canvas::MappingFor(1600, 900);
+    int edge = static_cast<int>(m.offsetX);
+    EXPECT_TRUE(Near(At(edge - 3, 20), 0, 0, 0)) << Show(At(edge - 3, 20));
+    EXPECT_TRUE(Near(At(edge - 40, 40), 0, 0, 0)) << Show(At(edge - 40, 40));
+    EXPECT_TRUE(Near(At(edge + 3, 20), 255, 255, 255)) << Show(At(edge + 3, 20));
+}
+
+TEST_F(UiRendererTest, AVeryLongTextRasterisesOnlyTheLinesThatShow) {
+    // Twenty thousand characters in a masked window of 600 x 300: a text far taller than one texture.
+    std::string body = Repeat(Repeat("孩子每天训练十五分钟，", 4) + "\\n", 500);
+    Load((std::string(
+              R"({"objects":[{"name":"Canvas","components":[{"type":"RectTransform"},{"type":"Canvas"}],
+      "children":[{"name":"View","components":[{"type":"RectTransform","sizeDelta":[600,300]},{"type":"RectMask2D"}],
+        "children":[{"name":"Body","components":[{"type":"RectTransform","anchorMin":[0,1],"anchorMax":[1,1],
+                     "pivot":[0.5,1],"sizeDelta":[0,60000]},
+                    {"type":"Text","text":")") +
+          body + R"(","fontSize":28,"color":"#ffffff","alignment":0}]}]}]}]})")
+             .c_str());
+    const TextTextureCache& cache = screen->renderer()->textCache();
+    EXPECT_LE(cache.renders(), 2u) << "only the tiles inside the window";
+    PixelRect view{75, 662, 600, 300};
+    InkReport ink = InkAround([this](int x, int y) { return At(x, y); }, view, 750, 1624);
+    EXPECT_EQ(ink.outside, 0);
+    EXPECT_LT(ink.top, view.y + 40);
+    EXPECT_GT(ink.bottom, view.y + view.h - 50) << "the window is full of text";
+
+    // Scrolled far down, the text there shows, again from a tile or two.
+    auto* body_rt = dynamic_cast<RectTransform*>(rt->scenes().FindByPath("Canvas/View/Body")->transform());
+    body_rt->anchoredPosition.y = 20000;
+    rt->Step(1.0f / 60);
+    EXPECT_LE(cache.renders(), 4u);
+    ink = InkAround([this](int x, int y) { return At(x, y); }, view, 750, 1624);
+    EXPECT_EQ(ink.outside, 0);
+    EXPECT_GT(ink.bottom - ink.top, 200);
 }
 
 }  // namespace
