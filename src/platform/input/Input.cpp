@@ -14,6 +14,7 @@ std::optional<Vector2> Input::pointerWorldPosition() {
 void Input::BeginFrame() {
     _down = _up = _back = _backspace = _return = false;
     _text.clear();
+    _scroll = {};
 }
 
 void Input::FeedPointer(Vector2 screenPosition, bool held) {
@@ -27,6 +28,7 @@ void Input::Reset() {
     BeginFrame();
     _held = false;
     _position = {};
+    _composition.clear();
 }
 
 }  // namespace platform

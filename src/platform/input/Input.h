@@ -21,6 +21,11 @@ class Input {
     static bool GetBackKeyDown() { return _back; }
     // Text the user typed this frame (UTF-8, already composed by the input method).
     static const std::string& inputString() { return _text; }
+    // The input method's unfinished composition (UTF-8), shown in the focused field until it is
+    // committed (it then arrives as typed text) or cancelled. It lasts across frames.
+    static const std::string& compositionString() { return _composition; }
+    // Mouse-wheel movement this frame: positive y scrolls up (content moves down), positive x right.
+    static Vector2 mouseScrollDelta() { return _scroll; }
     // Editing keys this frame, for text fields.
     static bool GetBackspaceDown() { return _backspace; }
     static bool GetReturnDown() { return _return; }
@@ -31,7 +36,12 @@ class Input {
     static void BeginFrame();
     static void FeedPointer(Vector2 screenPosition, bool held);
     static void FeedBackKey() { _back = true; }
-    static void FeedText(const std::string& text) { _text += text; }
+    static void FeedText(const std::string& text) {
+        _text += text;
+        _composition.clear();
+    }
+    static void FeedComposition(const std::string& text) { _composition = text; }
+    static void FeedScroll(Vector2 delta) { _scroll = _scroll + delta; }
     static void FeedBackspace() { _backspace = true; }
     static void FeedReturn() { _return = true; }
     static void Reset();
@@ -41,6 +51,8 @@ class Input {
                        _return = false;
     static inline Vector2 _position{};
     static inline std::string _text;
+    static inline std::string _composition;
+    static inline Vector2 _scroll{};
 };
 
 }  // namespace platform

@@ -236,6 +236,17 @@ void EventSystem::Poll() {
                        _primaryKind);
     }
     _primaryHeld = held;
+
+    if (Vector2 wheel = Input::mouseScrollDelta(); wheel != Vector2{}) {
+        PointerEventData& p = _pointers[kPrimaryPointer];
+        p.pointerId = kPrimaryPointer;
+        p.scrollDelta = wheel;
+        auto hits = RaycastAll(position);
+        GameObject* target = FindHandler<IScrollHandler>(
+            hits.empty() ? nullptr : hits.front().gameObject.Get(), EventTriggerType::Scroll);
+        Execute<IScrollHandler>(target, EventTriggerType::Scroll, [&p](IScrollHandler& h) { h.OnScroll(p); });
+        p.scrollDelta = {};
+    }
 }
 
 void EventSystem::ProcessPointer(int pointerId, Vector2 screenPosition, PointerPress state,

@@ -34,8 +34,16 @@ bool IsAddressCharacter(std::string_view cp, std::string_view before, std::strin
 std::string InputField::Filter(std::string_view typed, std::string_view before) const {
     std::string clean = Utf8::Sanitize(typed);  // no broken sequences reach the text
     std::string out;
-    Utf8::ForEach(clean, [&](Utf8::Char, std::string_view cp) {
-        if (cp.size() == 1 && (static_cast<unsigned char>(cp[0]) < 0x20 || cp[0] == 0x7F)) return;
+    Utf8::ForEach(clean, [&](Utf8::Char c, std::string_view cp) {
+        bool newline = cp == "\n" && lineType == LineType::MultiLine && contentType == ContentType::Standard;
+        if (cp.size() == 1 && (static_cast<unsigned char>(cp[0]) < 0x20 || cp[0] == 0x7F) && !newline) return;
+        if (contentType == ContentType::Digits) {
+            if (c.codePoint >= 0xFF10 && c.codePoint <= 0xFF19) {
+                out += static_cast<char>('0' + (c.codePoint - 0xFF10));
+                return;
+            }
+            if (cp.size() != 1 || cp[0] < '0' || cp[0] > '9') return;
+        }
         if (contentType == ContentType::IntegerNumber) {
             bool digit = cp.size() == 1 && cp[0] >= '0' && cp[0] <= '9';
             bool sign = cp == "-" && before.empty() && out.empty();
@@ -74,12 +82,23 @@ void InputField::Append(std::string_view typed) {
         if (i == typed.size() || !_focused) return;
         if (typed[i] == '\b') {
             Backspace();
+        } else if (lineType == LineType::MultiLine) {
+            if (typed[i] == '\n' || i + 1 >= typed.size() || typed[i + 1] != '\n') AppendLineBreak();
         } else {
             DeactivateInputField();
             return;
         }
         start = i + 1;
     }
+}
+
+void InputField::AppendLineBreak() {
+    std::string next = text + (contentType == ContentType::Standard ? "\n" : "");
+    if (characterLimit > 0) next = Utf16::Left(next, static_cast<size_t>(characterLimit));
+    if (next == text) return;
+    text = std::move(next);
+    UpdateLabel();
+    onValueChanged.Invoke(text);
 }
 
 void InputField::Backspace() {
@@ -92,6 +111,13 @@ void InputField::Backspace() {
 std::string InputField::DisplayText() const {
     if (contentType == ContentType::Password) return std::string(Utf8::Length(text), '*');
     return text;
+}
+
+std::string InputField::DisplayComposition() const {
+    if (!_focused) return {};
+    std::string composing = Utf8::Sanitize(Input::compositionString());
+    if (contentType == ContentType::Password) return std::string(Utf8::Length(composing), '*');
+    return composing;
 }
 
 void InputField::ActivateInputField() {
@@ -160,11 +186,6 @@ void InputField::OnDisable() {
     Selectable::OnDisable();
 }
 
-void InputField::OnDestroy() {
-    // The caret lives under the label, which need not be inside the field.
-    if (_caret) Destroy(_caret->gameObject());
-}
-
 void InputField::Update() {
     if (!_focused) return;
     if (!IsInteractable()) {
@@ -173,7 +194,13 @@ void InputField::Update() {
     }
     if (Input::GetBackspaceDown()) Backspace();
     if (!Input::inputString().empty()) Append(Input::inputString());
-    if (_focused && Input::GetReturnDown()) DeactivateInputField();
+    if (_focused && Input::GetReturnDown()) {
+        if (lineType == LineType::MultiLine) {
+            AppendLineBreak();
+        } else {
+            DeactivateInputField();
+        }
+    }
 }
 
 void InputField::LateUpdate() {
@@ -184,48 +211,29 @@ void InputField::LateUpdate() {
 
 void InputField::UpdateLabel() {
     if (Text* label = textComponent.Get()) {
-        std::string shown = DisplayText();
+        std::string composing = DisplayComposition();
+        std::string shown = DisplayText() + composing;
         if (label->text != shown) label->text = std::move(shown);
+        label->compositionLength = composing.size();
         // What a person typed is never markup.
         label->richText = false;
+        label->overflow = lineType == LineType::MultiLine ? TextOverflow::Wrap : TextOverflow::SingleLine;
+        label->editing = _focused;
     }
-    if (Text* hint = placeholder.Get(); hint && hint->enabled() != text.empty())
-        hint->SetEnabled(text.empty());
+    // The composition counts as text here: the hint would otherwise sit under it.
+    bool empty = text.empty() && (!_focused || Input::compositionString().empty());
+    if (Text* hint = placeholder.Get(); hint && hint->enabled() != empty) hint->SetEnabled(empty);
 }
 
 void InputField::UpdateCaret() {
     Text* label = textComponent.Get();
-    if (!_focused || !label || !IsActiveAndEnabled()) {
-        if (_caret && _caret->gameObject()->activeSelf()) _caret->gameObject()->SetActive(false);
-        return;
+    if (!label) return;
+    bool on = false;
+    if (_focused && IsActiveAndEnabled()) {
+        double phase = std::fmod(Time::unscaledTime() - _focusTime, 2.0 * caretBlinkRate);
+        on = caretBlinkRate <= 0 || phase < caretBlinkRate;
     }
-    if (!_caret || _caret->gameObject()->parent() != label->gameObject()) {
-        if (_caret) Destroy(_caret->gameObject());
-        GameObject* object = GameObject::Create("Caret", label->gameObject());
-        auto* rt = object->ReplaceTransform<RectTransform>();
-        rt->anchorMin = {0, 0};
-        rt->anchorMax = {1, 1};
-        rt->sizeDelta = {0, 0};
-        _caret = object->AddComponent<Text>();
-    }
-    // The caret is a second label over the first: the same text drawn transparent, then a bar. Laid out
-    // like the label, the bar lands just after the last character whatever the alignment, without this
-    // layer having to measure glyphs.
-    Text* caret = _caret.Get();
-    std::string hidden;
-    for (char c : DisplayText())
-        hidden += c == '<' ? std::string("\u2039") : std::string(1, c);
-    caret->text = "<color=#00000000>" + hidden + "</color>|";
-    caret->fontSize = label->fontSize;
-    caret->alignment = label->alignment;
-    caret->bold = label->bold;
-    caret->color = label->color;
-    caret->richText = true;
-    caret->raycastTarget = false;
-    double phase = std::fmod(Time::unscaledTime() - _focusTime, 2.0 * caretBlinkRate);
-    bool on = caretBlinkRate <= 0 || phase < caretBlinkRate;
-    if (!_caret->gameObject()->activeSelf()) _caret->gameObject()->SetActive(true);
-    if (caret->enabled() != on) caret->SetEnabled(on);
+    label->caretShown = on;
 }
 
 }  // namespace platform

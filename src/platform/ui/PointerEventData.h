@@ -17,6 +17,7 @@ class PointerEventData {
     Vector2 position{};
     Vector2 delta{};  // since the previous event of this pointer
     Vector2 pressPosition{};
+    Vector2 scrollDelta{};  // mouse-wheel steps of this frame (y up: scroll towards the top)
 
     // The topmost hit under the pointer now, and the one at the press.
     RaycastResult pointerCurrentRaycast;

@@ -18,7 +18,8 @@ enum class EventTriggerType {
     EndDrag,
     Drop,
     Select,
-    Deselect
+    Deselect,
+    Scroll
 };
 
 class IEventSystemHandler {
@@ -72,6 +73,11 @@ class IEndDragHandler : public virtual IEventSystemHandler {
 class IDropHandler : public virtual IEventSystemHandler {
   public:
     virtual void OnDrop(PointerEventData& eventData) = 0;
+};
+// The mouse wheel over the object (or over something inside it).
+class IScrollHandler : public virtual IEventSystemHandler {
+  public:
+    virtual void OnScroll(PointerEventData& eventData) = 0;
 };
 // Keyboard focus: an input field takes typing between these two.
 class ISelectHandler : public virtual IEventSystemHandler {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/object/GameObject.h"
 #include "platform/time/Time.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/PointerEventData.h"
 #include "platform/ui/RectTransform.h"
 
@@ -137,6 +139,62 @@ void ScrollRect::OnEndDrag(PointerEventData&) {
     _dragging = false;
 }
 
+void ScrollRect::OnScroll(PointerEventData& eventData) {
+    RectTransform* c = content.Get();
+    if (!c || _dragging) return;
+    // Wheel up shows what is above: the content moves down.
+    Vector2 position = c->anchoredPosition;
+    if (vertical) position.y -= eventData.scrollDelta.y * scrollSensitivity;
+    if (horizontal) position.x -= eventData.scrollDelta.x * scrollSensitivity;
+    if (movementType != MovementType::Unrestricted) position = position + OffsetFor(position);
+    _velocity = {};
+    SetContentPosition(position);
+    NotifyIfMoved();
+}
+
+GameObject* ScrollRect::indicator() const {
+    return _indicator.Get();
+}
+
+void ScrollRect::UpdateIndicator() {
+    if (!showIndicator || !content || !vertical) {
+        if (_indicator && _indicator->activeSelf()) _indicator->SetActive(false);
+        return;
+    }
+    Rect view = ViewRect();
+    Rect bounds = content->GetCanvasRect();
+    bool more = bounds.height > view.height + 0.5f;
+    if (!more) {
+        if (_indicator && _indicator->activeSelf()) _indicator->SetActive(false);
+        return;
+    }
+    GameObject* host = viewport ? viewport->gameObject() : gameObject();
+    if (!_indicator || _indicator->parent() != host) {
+        GameObject* bar = GameObject::Create("ScrollIndicator", host);
+        auto* rt = bar->ReplaceTransform<RectTransform>();
+        rt->anchorMin = rt->anchorMax = {1, 0};
+        rt->pivot = {1, 0};
+        auto* image = bar->AddComponent<Image>();
+        // Dark enough to read as a control against a white page (3:1), slim enough not to hide text.
+        image->color = {0.4f, 0.47f, 0.54f, 1};
+        image->cornerRadius = 4;
+        image->raycastTarget = false;
+        _indicator = bar;
+    }
+    auto* rt = dynamic_cast<RectTransform*>(_indicator->transform());
+    if (!rt) return;
+    // The bar's share of the side is the view's share of the content, its place the view's place.
+    float side = view.height;
+    float length = std::max(48.f, side * view.height / bounds.height);
+    float travel = side - length;
+    float t = std::clamp(normalizedPosition().y, 0.f, 1.f);
+    rt->sizeDelta = {8, length};
+    rt->anchoredPosition = {-4, travel * t};
+    // Drawn over the content: the last child.
+    if (host->GetChild(host->childCount() - 1) != _indicator.Get()) _indicator->SetAsLastSibling();
+    if (!_indicator->activeSelf()) _indicator->SetActive(true);
+}
+
 void ScrollRect::OnDisable() {
     _dragging = false;
     _velocity = {};
@@ -182,6 +240,7 @@ void ScrollRect::LateUpdate() {
     }
     _previous = c->anchoredPosition;
     NotifyIfMoved();
+    UpdateIndicator();
 }
 
 }  // namespace platform

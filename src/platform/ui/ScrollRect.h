@@ -2,7 +2,8 @@
 // A scroll view: dragging moves its content's anchored position inside the viewport (its own rectangle
 // unless another is given), along the axes that are switched on. Clamped keeps the content covering the
 // viewport; elastic lets it overshoot and springs back; after a release the content glides on (inertia).
-// Switching the component off stops it at once.
+// Switching the component off stops it at once. The mouse wheel scrolls it too; with `showIndicator` a thin
+// bar at the side shows where the view is while more content lies beyond it.
 #include "platform/base/Rect.h"
 #include "platform/base/Vector.h"
 #include "platform/object/Component.h"
@@ -16,7 +17,8 @@ class ScrollRect : public Component,
                    public IInitializePotentialDragHandler,
                    public IBeginDragHandler,
                    public IDragHandler,
-                   public IEndDragHandler {
+                   public IEndDragHandler,
+                   public IScrollHandler {
   public:
     enum class MovementType { Unrestricted = 0, Elastic = 1, Clamped = 2 };
 
@@ -28,6 +30,8 @@ class ScrollRect : public Component,
     float elasticity = 0.1f;  // seconds to spring back, roughly
     bool inertia = true;
     float decelerationRate = 0.135f;  // velocity kept after one second
+    float scrollSensitivity = 90;     // canvas units per wheel step
+    bool showIndicator = false;
     UIEvent<Vector2> onValueChanged;  // the normalized position
 
     // 0..1 per axis: 0 shows the left or bottom end of the content, 1 the right or top end.
@@ -45,6 +49,9 @@ class ScrollRect : public Component,
     void OnBeginDrag(PointerEventData& eventData) override;
     void OnDrag(PointerEventData& eventData) override;
     void OnEndDrag(PointerEventData& eventData) override;
+    void OnScroll(PointerEventData& eventData) override;
+    // The bar that shows the view's place in the content (null until it is needed).
+    GameObject* indicator() const;
 
     template <class V>
     void Reflect(V& v) {
@@ -56,6 +63,8 @@ class ScrollRect : public Component,
         v("elasticity", elasticity);
         v("inertia", inertia);
         v("decelerationRate", decelerationRate);
+        v("scrollSensitivity", scrollSensitivity);
+        v("showIndicator", showIndicator);
         v("onValueChanged", onValueChanged);
     }
     void DescribeForAutomation(Json& out) const override {
@@ -73,6 +82,7 @@ class ScrollRect : public Component,
     Vector2 OffsetFor(Vector2 position) const;
     void SetContentPosition(Vector2 position);
     void NotifyIfMoved();
+    void UpdateIndicator();
 
     bool _dragging = false;
     Vector2 _pointerStart{};
@@ -81,6 +91,7 @@ class ScrollRect : public Component,
     Vector2 _previous{};
     Vector2 _lastNotified{};
     bool _notifiedOnce = false;
+    Ref<GameObject> _indicator;
 };
 
 }  // namespace platform

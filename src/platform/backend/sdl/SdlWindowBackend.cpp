@@ -132,6 +132,29 @@ void SdlWindowBackend::Poll() {
     SDL_Event event;
     while (SDL_PollEvent(&event))
         Handle(event);
+    UpdateTextInputRect();
+}
+
+void SdlWindowBackend::UpdateTextInputRect() {
+    // The input method puts its candidate window beside the rectangle given here: the focused field's.
+    auto* events = EventSystem::current();
+    std::optional<Rect> area = events ? events->textInputArea() : std::nullopt;
+    if (!area) {
+        _textInputRect.reset();
+        return;
+    }
+    // Renderer pixels to window coordinates (they differ on high-DPI screens).
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(_window, &ww, &wh);
+    float sx = static_cast<float>(std::max(ww, 1)) / std::max(Screen::width(), 1);
+    float sy = static_cast<float>(std::max(wh, 1)) / std::max(Screen::height(), 1);
+    SDL_Rect r{static_cast<int>(area->x * sx), static_cast<int>(area->y * sy),
+               static_cast<int>(area->width * sx), static_cast<int>(area->height * sy)};
+    if (_textInputRect && _textInputRect->x == r.x && _textInputRect->y == r.y && _textInputRect->w == r.w &&
+        _textInputRect->h == r.h)
+        return;
+    _textInputRect = PixelRect{r.x, r.y, r.w, r.h};
+    SDL_SetTextInputRect(&r);
 }
 
 void SdlWindowBackend::FeedPointerAt(float windowX, float windowY, bool held) {
@@ -202,6 +225,16 @@ void SdlWindowBackend::Handle(const SDL_Event& e) {
         case SDL_TEXTINPUT:
             Input::FeedText(e.text.text);
             break;
+        case SDL_TEXTEDITING:
+            // The input method's unfinished composition; an empty one ends it.
+            Input::FeedComposition(e.edit.text);
+            break;
+        case SDL_MOUSEWHEEL: {
+            if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+            float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.f : 1.f;
+            Input::FeedScroll({flip * static_cast<float>(e.wheel.x), flip * static_cast<float>(e.wheel.y)});
+            break;
+        }
         default:
             break;
     }

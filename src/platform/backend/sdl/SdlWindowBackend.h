@@ -1,7 +1,8 @@
 #pragma once
 // The desktop back end: a resizable window of phone proportions, drawn with SDL's accelerated renderer
 // (software when there is none) and presented with vsync on the frame loop's render step. Its poll step
-// turns SDL's events into Input (pointer, back key, typed text through the system's input method),
+// turns SDL's events into Input (pointer, wheel, back key, typed text and the unfinished composition of the
+// system's input method, whose candidate window it places beside the focused field),
 // window size changes into Screen sizes and the close button into Application::Quit. It also serves
 // Screen's mode switches and the system clipboard.
 #include <cstdint>
@@ -56,6 +57,7 @@ class SdlWindowBackend {
     void UpdateResolutions();
     bool ApplyMode(int width, int height, bool fullScreen);
     void FeedPointerAt(float windowX, float windowY, bool held);
+    void UpdateTextInputRect();
 
     SDL_Window* _window = nullptr;
     SDL_Renderer* _renderer = nullptr;
@@ -65,6 +67,7 @@ class SdlWindowBackend {
     bool _pointerHeld = false;
     std::optional<int64_t> _finger;  // the touch that drives the primary pointer
     std::shared_ptr<SdlWindowBackend*> _self;
+    std::optional<PixelRect> _textInputRect;  // window coordinates last handed to the input method
 };
 
 }  // namespace platform

@@ -36,7 +36,7 @@ class InputFieldTest : public UiTest {
         Frame();
         Input::BeginFrame();
     }
-    GameObject* Caret() const { return field->textComponent->gameObject()->Find("Caret"); }
+    bool CaretShown() const { return field->textComponent->caretShown; }
 
     InputField* field = nullptr;
     std::vector<std::string> changes, ended;
@@ -56,14 +56,15 @@ TEST_F(InputFieldTest, AFocusedFieldTakesTypedChineseTextUntilFocusLeaves) {
     Backspace();
     EXPECT_EQ(field->text, "你好世");
     EXPECT_EQ(changes, (std::vector<std::string>{"你好", "你好世界", "你好世"}));
-    ASSERT_NE(Caret(), nullptr);
-    EXPECT_TRUE(Caret()->activeSelf());
+    EXPECT_TRUE(CaretShown());
+    EXPECT_TRUE(field->textComponent->editing);
     EXPECT_EQ(field->textComponent->text, "你好世") << "the caret is not part of the label's text";
 
     Tap(Vector2{350, 145});
     EXPECT_FALSE(field->isFocused());
     EXPECT_EQ(ended, std::vector<std::string>{"你好世"});
-    EXPECT_FALSE(Caret()->activeSelf());
+    EXPECT_FALSE(CaretShown());
+    EXPECT_FALSE(field->textComponent->editing);
     Type("!");
     EXPECT_EQ(field->text, "你好世");
 }
@@ -106,6 +107,99 @@ TEST_F(InputFieldTest, ContentTypesAndTheLimitShapeWhatIsTyped) {
     field->contentType = ContentType::EmailAddress;
     Frame();
     EXPECT_EQ(field->textComponent->text, "abc");
+}
+
+// The fields of the login and password pages: what typing leaves in them, as a person would type it,
+// character by character and pasted at once.
+TEST_F(InputFieldTest, PhoneCodeAndPasswordFieldsKeepTheirCharactersAndLength) {
+    struct Case {
+        const char* name;
+        ContentType type;
+        int limit;
+        const char* typed;
+        const char* text;
+    } cases[] = {
+        {"phone: digits only", ContentType::Digits, 11, "138 0013-8000", "13800138000"},
+        {"phone: at most 11", ContentType::Digits, 11, "123456789012345678901234567890", "12345678901"},
+        {"phone: full-width digits", ContentType::Digits, 11, "１３８００１３８０００", "13800138000"},
+        {"phone: no sign, no letters", ContentType::Digits, 11, "-+1a٣", "1"},
+        {"code: at most 6 digits", ContentType::Digits, 6, "１２３４５６７８９０", "123456"},
+        {"password: at most 32", ContentType::Password, 32, "0123456789abcdefghijklmnopqrstuvwxyzABC",
+         "0123456789abcdefghijklmnopqrstuv"},
+        {"revealed password: same limit", ContentType::EmailAddress, 32,
+         "0123456789abcdefghijklmnopqrstuvwxyzABC", "0123456789abcdefghijklmnopqrstuv"},
+    };
+    Tap(field->gameObject());
+    for (auto& c : cases) {
+        field->contentType = c.type;
+        field->characterLimit = c.limit;
+        field->SetTextFromUser("");
+        std::string typed = c.typed;
+        for (size_t i = 0; i < typed.size();) {
+            size_t next = i + 1;
+            while (next < typed.size() && (static_cast<unsigned char>(typed[next]) & 0xC0) == 0x80)
+                ++next;
+            Type(typed.substr(i, next - i));
+            i = next;
+        }
+        EXPECT_EQ(field->text, c.text) << c.name << " (typed)";
+        field->SetTextFromUser(c.typed);
+        EXPECT_EQ(field->text, c.text) << c.name << " (pasted)";
+    }
+}
+
+TEST_F(InputFieldTest, SingleLineFieldsStayOnOneLineAndMultiLineFieldsTakeLineBreaks) {
+    Tap(field->gameObject());
+    Type("一行");
+    EXPECT_EQ(field->textComponent->overflow, TextOverflow::SingleLine);
+    Input::BeginFrame();
+    Input::FeedReturn();
+    Frame();
+    EXPECT_FALSE(field->isFocused()) << "return ends a one-line edit";
+
+    field->lineType = LineType::MultiLine;
+    field->SetTextFromUser("");
+    Tap(field->gameObject());
+    Type("第一行\n第二行\r\n第三行");
+    Input::BeginFrame();
+    Input::FeedReturn();
+    Frame();
+    Type("末");
+    EXPECT_TRUE(field->isFocused()) << "return is a line break in a multi-line field";
+    EXPECT_EQ(field->text, "第一行\n第二行\n第三行\n末");
+    EXPECT_EQ(field->textComponent->overflow, TextOverflow::Wrap);
+    field->SetTextFromUser("a\nb");
+    EXPECT_EQ(field->text, "a\nb");
+}
+
+TEST_F(InputFieldTest, TheInputMethodsCompositionShowsInTheFocusedFieldUntilCommitted) {
+    Input::FeedComposition("ni");
+    Frame();
+    EXPECT_EQ(field->textComponent->text, "") << "no field has the focus";
+    Tap(field->gameObject());
+    Type("你好");
+    Input::FeedComposition("shi'jie");
+    Frame();
+    EXPECT_EQ(field->text, "你好") << "the composition is not the field's text yet";
+    EXPECT_EQ(field->textComponent->text, "你好shi'jie");
+    EXPECT_EQ(field->textComponent->compositionLength, std::string("shi'jie").size());
+    EXPECT_TRUE(changes.size() == 1) << "composing sends no value changes";
+    Type("世界");  // committed: the input method sends the text and ends the composition
+    EXPECT_EQ(field->text, "你好世界");
+    EXPECT_EQ(field->textComponent->text, "你好世界");
+    EXPECT_EQ(field->textComponent->compositionLength, 0u);
+
+    // An empty field shows the composition instead of its hint; a password field masks it.
+    field->SetTextFromUser("");
+    field->contentType = ContentType::Password;
+    Input::FeedComposition("mi");
+    Frame();
+    EXPECT_FALSE(field->placeholder->enabled());
+    EXPECT_EQ(field->textComponent->text, "**");
+    Input::FeedComposition("");
+    Frame();
+    EXPECT_TRUE(field->placeholder->enabled());
+    EXPECT_EQ(field->textComponent->compositionLength, 0u);
 }
 
 TEST_F(InputFieldTest, AFieldThatIsNotInteractableTakesNoFocus) {

@@ -72,4 +72,42 @@ TEST_F(ScrollRectTest, AFlickGlidesOnAndStaysInBounds) {
     EXPECT_EQ(scroll->velocity(), Vector2{});
 }
 
+// The mouse wheel over the window (or over what lies in it), as the back end reports it in a frame.
+TEST_F(ScrollRectTest, TheWheelScrollsWithinTheContentAndTheIndicatorFollows) {
+    scroll->showIndicator = true;
+    auto wheel = [this](Vector2 canvasPoint, float steps) {
+        Input::BeginFrame();
+        Input::FeedPointer(EventSystem::CanvasToScreen(canvasPoint), false);
+        Input::FeedScroll({0, steps});
+        Frame();
+        Input::BeginFrame();
+        Frame();
+    };
+    Frame();
+    GameObject* bar = scroll->indicator();
+    ASSERT_NE(bar, nullptr) << "more content than the window shows";
+    EXPECT_TRUE(bar->activeSelf());
+    Rect view{100, 400, 400, 400};
+    auto barRect = [bar] { return dynamic_cast<RectTransform*>(bar->transform())->GetCanvasRect(); };
+    EXPECT_NEAR(barRect().yMax(), view.yMax(), 1) << "at the top";
+    EXPECT_NEAR(barRect().xMax(), view.xMax() - 4, 1);
+    float atTop = barRect().y;
+
+    wheel({300, 600}, -2);  // towards the end
+    EXPECT_FLOAT_EQ(content->anchoredPosition.y, 2 * scroll->scrollSensitivity);
+    EXPECT_LT(barRect().y, atTop);
+    wheel({150, 450}, -50);
+    EXPECT_FLOAT_EQ(content->anchoredPosition.y, 800) << "stops at the end";
+    EXPECT_NEAR(barRect().y, view.y, 1);
+    wheel({300, 200}, 5);  // outside the window: nothing moves
+    EXPECT_FLOAT_EQ(content->anchoredPosition.y, 800);
+    wheel({300, 600}, 1);
+    EXPECT_FLOAT_EQ(content->anchoredPosition.y, 800 - scroll->scrollSensitivity);
+
+    // Content that fits has nothing more to show.
+    content->sizeDelta = {400, 300};
+    Frame();
+    EXPECT_FALSE(bar->activeSelf());
+}
+
 }  // namespace
