@@ -68,7 +68,7 @@ TEST_F(LoginControlTest, RevealingTwiceMasksAgain) {
         EXPECT_TRUE(field->IsActiveAndEnabled());
         EXPECT_EQ(field->text, "ab密");
     }
-    EXPECT_EQ(Get<InputField>("Canvas/LoginRegister/ValidatePanel/Code")->contentType, ContentType::Standard);
+    EXPECT_EQ(Get<InputField>("Canvas/LoginRegister/ValidatePanel/Code")->contentType, ContentType::Digits);
 }
 
 TEST_F(LoginControlTest, TheCountdownRunsOnTheButtonsLabelAndUnlocksIt) {

@@ -24,12 +24,20 @@ class LoginPasswordTest : public LoginSceneTest {
         Press("Canvas/LoginRegister/AccountPanel/ButtonForgetPassword");
         ASSERT_TRUE(Active(kPanel));
     }
+    // Puts the texts into the fields as they hold them: the handlers take that text as it is, whatever a
+    // person can type there (the fields' own character rules are the input field's to test).
     void Fill(const std::string& phone, const std::string& password1, const std::string& password2,
               const std::string& code) {
-        Type(kCard + "Phone", phone);
-        Type(kCard + "Password1", password1);
-        Type(kCard + "Password2", password2);
-        Type(kCard + "Code", code);
+        Hold(kCard + "Phone", phone);
+        Hold(kCard + "Password1", password1);
+        Hold(kCard + "Password2", password2);
+        Hold(kCard + "Code", code);
+    }
+    void Hold(const std::string& path, const std::string& text) {
+        auto* input = Get<platform::InputField>(path);
+        ASSERT_NE(input, nullptr) << path;
+        input->text = text;
+        if (input->textComponent) input->textComponent->text = input->DisplayText();
     }
 };
 

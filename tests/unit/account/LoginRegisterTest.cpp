@@ -124,8 +124,14 @@ TEST_F(LoginRegisterTest, ButtonsCheckInOrderAndSendWhatPasses) {
         for (const char* field :
              {"ValidatePanel/Phone", "ValidatePanel/Code", "AccountPanel/Phone", "AccountPanel/Password"})
             Type(kForm + field, "");
-        for (auto& [field, text] : c.fields)
-            Type(kForm + field, text);
+        // Put into the fields as they hold it: the handlers take that text as it is, whatever a person can
+        // type there (the fields' own character rules are the input field's to test).
+        for (auto& [field, text] : c.fields) {
+            auto* input = Get<InputField>(kForm + field);
+            ASSERT_NE(input, nullptr) << field;
+            input->text = text;
+            if (input->textComponent) input->textComponent->text = input->DisplayText();
+        }
         Agree(c.agreed);
         Press(kForm + c.tab);
         Press(kForm + c.button);
