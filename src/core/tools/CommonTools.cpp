@@ -12,7 +12,9 @@
 #include "platform/assets/TemplateAsset.h"
 #include "platform/audio/AudioListener.h"
 #include "platform/base/Log.h"
+#include "platform/base/Ref.h"
 #include "platform/formats/PublishLayout.h"
+#include "platform/object/GameObject.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/text/Utf16.h"
 #include "platform/time/Scheduler.h"
@@ -29,6 +31,12 @@ constexpr size_t kToastBacklog = 200;
 std::deque<std::string>& Toasts() {
     static std::deque<std::string> toasts;
     return toasts;
+}
+
+// The toast on screen, if any (weak: it goes with its scene or its timer).
+platform::Ref<platform::GameObject>& ShownToast() {
+    static platform::Ref<platform::GameObject> shown;
+    return shown;
 }
 
 struct Caches {
@@ -129,6 +137,12 @@ void CommonTools::WarningTip(const std::string& tip) {
     }
     platform::GameObject* copy = platform::Instantiate(*toast);
     if (!copy) return;  // the loader has logged what is wrong with the template
+    if (platform::GameObject* previous = ShownToast().Get()) {
+        // Hidden at once: it is destroyed only at the end of the frame.
+        previous->SetActive(false);
+        platform::Destroy(previous);
+    }
+    ShownToast() = copy;
     platform::GameObject* label = copy->Find("ImageWarning/TextWarning");
     if (auto* text = label ? label->GetComponent<platform::Text>() : nullptr) {
         text->text = tip;

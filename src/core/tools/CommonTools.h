@@ -30,7 +30,8 @@ class CommonTools {
     using TemplateSource = std::function<std::shared_ptr<platform::TemplateAsset>(const std::string& path)>;
     static void SetCaches(TemplateSource templates, std::function<void()> release);
 
-    // A copy of the toast template at the scene root showing `tip`, gone 0.8 s later. Toasts may overlap.
+    // A copy of the toast template at the scene root showing `tip`, gone 0.8 s later. A new toast replaces
+    // the one still showing, so two never lie over each other.
     static void WarningTip(const std::string& tip);
     // The texts toasted since the last call, oldest first (read by the automation driver).
     static std::vector<std::string> TakeToasts();

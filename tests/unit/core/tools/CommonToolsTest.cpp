@@ -55,8 +55,16 @@ TEST_F(CommonToolsTest, WarningTipShowsACopyWithTheTextForPointEightSeconds) {
     EXPECT_EQ(ToastText(shown[0]), "检测手机号为空！");
 
     rt.Step(0.5f);
-    CommonTools::WarningTip(GameConst::Login_Code);  // overlaps the first, lives its own 0.8 s
-    EXPECT_EQ(Toasts().size(), 2u);
+    // A second toast replaces the first at once (two would lie over each other) and lives its own 0.8 s.
+    CommonTools::WarningTip(GameConst::Login_Code);
+    shown = Toasts();
+    ASSERT_EQ(shown.size(), 2u) << "the first goes at the end of the frame";
+    EXPECT_FALSE(shown[0]->activeSelf()) << "but is hidden already";
+    EXPECT_TRUE(shown[1]->activeSelf());
+    rt.Step(0.01f);
+    shown = Toasts();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(ToastText(shown[0]), "检测验证码为空！");
 
     rt.Step(0.4f);
     shown = Toasts();
