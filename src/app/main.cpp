@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "app/AppWiring.h"
+#include "app/Diagnostics.h"
 #include "clinical/ClinicalAutomation.h"
 #include "core/GameStatic.h"
 #include "core/HttpsConfig.h"
@@ -28,6 +29,7 @@
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/backend/sdl/SdlWindowBackend.h"
 #include "platform/base/Log.h"
+#include "platform/diagnostics/LogConsole.h"
 #include "platform/packages/PackageSystem.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/prefs/PrefsStore.h"
@@ -126,6 +128,39 @@ Json Screenshot(HeadlessBackend& screen, const Json& command) {
     return Json{{"file", file->get<std::string>()}, {"width", Screen::width()}, {"height", Screen::height()}};
 }
 
+// {"cmd":"console"}: whether the console is open and the lines of the log's ring;
+// {"cmd":"console","open":B} opens or closes it; {"cmd":"console","export":PATH} writes the support
+// archive as the console's button does.
+Json ConsoleCommand(const Json& command) {
+    if (auto open = command.find("open"); open != command.end()) {
+        if (!open->is_boolean()) throw std::runtime_error("\"open\" is true or false");
+        open->get<bool>() ? LogConsole::Open() : LogConsole::Close();
+    }
+    Json answer = Json::object();
+    if (auto file = command.find("export"); file != command.end()) {
+        if (!file->is_string() || file->get<std::string>().empty())
+            throw std::runtime_error("\"export\" is a path");
+        std::string error = LogConsole::Export(file->get<std::string>());
+        if (!error.empty()) throw std::runtime_error(error);
+        answer["export"] = file->get<std::string>();
+    }
+    Json lines = Json::array();
+    const LogConsole* console = LogConsole::Find();
+    for (const LogEntry& e : Log::Since(0))
+        lines.push_back(
+            {{"seq", e.seq}, {"time", e.time}, {"level", Log::LevelName(e.level)}, {"text", e.text}});
+    answer["open"] = LogConsole::IsOpen();
+    answer["lines"] = std::move(lines);
+    if (console) {
+        Json shown = Json::array();
+        for (const LogEntry& e : LogConsole::Find()->view().Matching())
+            shown.push_back(e.seq);
+        answer["shown"] = std::move(shown);
+        answer["status"] = console->status();
+    }
+    return answer;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -179,6 +214,9 @@ int main(int argc, char** argv) {
         }
         // After the back end, so pointer input reaches the UI in the same frame it arrives.
         EventSystem::Install(runtime);
+        Diagnostics::Install(runtime);
+        // Only a person at a desktop wants the file manager opened on an export.
+        LogConsole::revealExports = !options->headless && !options->automation;
         AudioEngine::Open(options->headless ? AudioOutput::Silent : AudioOutput::Device);
         if (rc == 0 && !runtime.scenes().LoadScene(0)) {
             Log::Error("the first scene could not be loaded from " + folders.builtin.string());
@@ -193,6 +231,7 @@ int main(int argc, char** argv) {
                 return Json{{"toasts", CommonTools::TakeToasts()}};
             });
             ClinicalAutomation::Register(driver);
+            driver.AddCommand("console", ConsoleCommand);
             if (offscreen)
                 driver.AddCommand("screenshot", [&](const Json& c) { return Screenshot(*offscreen, c); });
             rc = driver.Run(std::cin, std::cout);

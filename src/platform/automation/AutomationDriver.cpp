@@ -541,8 +541,10 @@ Json AutomationDriver::Key(const Json& c) {
         feed = [] { Input::FeedBackspace(); };
     } else if (key == "return" || key == "enter") {
         feed = [] { Input::FeedReturn(); };
+    } else if (key == "F12") {
+        feed = [] { Input::FeedConsoleKey(); };
     } else {
-        Fail("unknown key '" + key + "' (back, backspace, return)");
+        Fail("unknown key '" + key + "' (back, backspace, return, F12)");
     }
     Frame(std::move(feed));
     return Json::object();

@@ -19,6 +19,8 @@ struct LogState {
     std::size_t size = 0;
     std::size_t maxBytes = 1 << 20;
     std::deque<LogLine> recent;
+    std::deque<LogEntry> ring;
+    uint64_t seq = 0;
 };
 
 LogState& State() {
@@ -80,7 +82,8 @@ const char* Log::LevelName(LogLevel level) {
 
 void Log::Write(LogLevel level, std::string_view text) {
     auto& st = State();
-    std::string line = Timestamp() + " [" + LevelName(level) + "] " + OneLine(text) + "\n";
+    std::string stamp = Timestamp();
+    std::string line = stamp + " [" + LevelName(level) + "] " + OneLine(text) + "\n";
     std::lock_guard lock(st.mutex);
     if (st.toStderr) std::fwrite(line.data(), 1, line.size(), stderr);
     if (st.out.is_open()) {
@@ -91,6 +94,27 @@ void Log::Write(LogLevel level, std::string_view text) {
     }
     st.recent.push_back({level, std::string(text)});
     if (st.recent.size() > 10000) st.recent.pop_front();
+    // "2026-12-24T10:11:29.662Z" -> "10:11:29.662"
+    st.ring.push_back({++st.seq, stamp.substr(11, 12), level, std::string(text)});
+    if (st.ring.size() > kRingSize) st.ring.pop_front();
+}
+
+std::vector<LogEntry> Log::Since(uint64_t afterSeq) {
+    auto& st = State();
+    std::lock_guard lock(st.mutex);
+    std::vector<LogEntry> out;
+    if (st.ring.empty() || st.ring.back().seq <= afterSeq) return out;
+    // The ring's numbers are consecutive, so the first line wanted is found by subtraction.
+    uint64_t first = st.ring.front().seq;
+    std::size_t from = afterSeq < first ? 0 : static_cast<std::size_t>(afterSeq - first + 1);
+    out.assign(st.ring.begin() + static_cast<std::ptrdiff_t>(from), st.ring.end());
+    return out;
+}
+
+uint64_t Log::LastSeq() {
+    auto& st = State();
+    std::lock_guard lock(st.mutex);
+    return st.seq;
 }
 
 void Log::OpenFile(const std::filesystem::path& file, std::size_t maxBytes) {

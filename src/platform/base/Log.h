@@ -1,7 +1,10 @@
 #pragma once
 // Process-wide log: information, warning and error lines, one line per event, to stderr, to a size-capped
-// file in the data folder and to a short in-memory backlog that the automation driver reads.
+// file in the data folder, to a short in-memory backlog that the automation driver reads, and to a ring of
+// the newest lines that the diagnostics console shows. Any thread may write; each line gets the next
+// number, so readers see the lines in the order they were written.
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -15,6 +18,14 @@ enum class LogLevel { Info, Warning, Error };
 
 struct LogLine {
     LogLevel level;
+    std::string text;
+};
+
+// A line of the console's ring.
+struct LogEntry {
+    uint64_t seq = 0;  // 1 for the first line of the process, then one more per line
+    std::string time;  // "hh:mm:ss.mmm", UTC like the log file
+    LogLevel level = LogLevel::Info;
     std::string text;
 };
 
@@ -33,6 +44,12 @@ class Log {
 
     // Lines written since the last call (at most the newest 10000 are kept).
     static std::vector<LogLine> TakeRecent();
+
+    static constexpr std::size_t kRingSize = 2000;
+    // The ring's lines numbered above `afterSeq`, oldest first (at most the newest kRingSize).
+    static std::vector<LogEntry> Since(uint64_t afterSeq);
+    // The number of the newest line written, 0 before the first.
+    static uint64_t LastSeq();
 
     static const char* LevelName(LogLevel level);
 };

@@ -12,7 +12,7 @@ std::optional<Vector2> Input::pointerWorldPosition() {
 }
 
 void Input::BeginFrame() {
-    _down = _up = _back = _backspace = _return = false;
+    _down = _up = _back = _backspace = _return = _console = false;
     _text.clear();
     _scroll = {};
 }

@@ -29,6 +29,8 @@ class Input {
     // Editing keys this frame, for text fields.
     static bool GetBackspaceDown() { return _backspace; }
     static bool GetReturnDown() { return _return; }
+    // F12 on a desktop keyboard: the diagnostics console's key.
+    static bool GetConsoleKeyDown() { return _console; }
 
     static inline bool multiTouchEnabled = true;
 
@@ -44,11 +46,12 @@ class Input {
     static void FeedScroll(Vector2 delta) { _scroll = _scroll + delta; }
     static void FeedBackspace() { _backspace = true; }
     static void FeedReturn() { _return = true; }
+    static void FeedConsoleKey() { _console = true; }
     static void Reset();
 
   private:
     static inline bool _held = false, _down = false, _up = false, _back = false, _backspace = false,
-                       _return = false;
+                       _return = false, _console = false;
     static inline Vector2 _position{};
     static inline std::string _text;
     static inline std::string _composition;

@@ -218,6 +218,9 @@ void SdlWindowBackend::Handle(const SDL_Event& e) {
                 case SDL_SCANCODE_KP_ENTER:
                     Input::FeedReturn();
                     break;
+                case SDL_SCANCODE_F12:
+                    if (!e.key.repeat) Input::FeedConsoleKey();
+                    break;
                 default:
                     break;
             }
