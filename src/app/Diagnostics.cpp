@@ -5,6 +5,7 @@
 
 #include "core/GameConst.h"
 #include "core/GameStatic.h"
+#include "core/device/ObjectSetActive.h"
 #include "core/device/VersionOSManager.h"
 #include "platform/app/Application.h"
 #include "platform/base/Json.h"
@@ -96,4 +97,8 @@ std::vector<ExportFile> Diagnostics::SupportFiles() {
 void Diagnostics::Install(Runtime& runtime) {
     LogConsole::SetExportSource(&Diagnostics::SupportFiles);
     LogConsole::InstallShortcut(runtime);
+    // The back key closes the console like any other panel.
+    LogConsole::SetOnOpened([] {
+        if (LogConsole* console = LogConsole::Find()) ObjectSetActive::Join(console->gameObject());
+    });
 }

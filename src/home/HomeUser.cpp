@@ -14,6 +14,9 @@
 #include "net/SendCodePlugin.h"
 #include "packages/HotUpdateCanvas.h"
 #include "platform/app/Application.h"
+#include "platform/base/Log.h"
+#include "platform/diagnostics/LogConsole.h"
+#include "platform/diagnostics/SupportArchive.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/reflect/JsonUtility.h"
 #include "platform/time/Scheduler.h"
@@ -59,7 +62,13 @@ std::shared_ptr<platform::Texture2D> HeadPicture(const Ref<platform::GameObject>
 }  // namespace
 
 void HomeUser::InitTextSet() {
-    if (TextSoftware) TextSoftware->text = "V" + platform::Application::Version();
+    if (TextSoftware) {
+        TextSoftware->text = "V" + platform::Application::Version();
+        // Five quick taps on the version open the diagnostics console.
+        TextSoftware->raycastTarget = true;
+        if (!TextSoftware->gameObject()->GetComponent<platform::ConsoleTapGesture>())
+            TextSoftware->gameObject()->AddComponent<platform::ConsoleTapGesture>();
+    }
     std::string nickName;
     if (PlayerPrefs::HasKey(GameConst::MyUserInfoNickName)) {
         nickName = PlayerPrefs::GetString(GameConst::MyUserInfoNickName);
@@ -112,6 +121,16 @@ void HomeUser::ButtonReport() {
     if (content.empty()) {
         CommonTools::WarningTip(GameConst::Home_ReportNull);
         return;
+    }
+    if (ToggleAttachDiagnostics && ToggleAttachDiagnostics->isOn) {
+        std::string archive = platform::LogConsole::ExportBytes(kMaxFeedbackAttachmentBytes);
+        if (!archive.empty()) {
+            Post(HttpsConfig::AddLeaveWordInfo,
+                 AddLeaveWordInfoWithAttachmentPlugin{content, platform::SupportArchive::Base64(archive)},
+                 To(this, &HomeUser::AddLeaveWordInfoSuccess));
+            return;
+        }
+        platform::Log::Warning("诊断信息未能附上，只发送意见");
     }
     Post(HttpsConfig::AddLeaveWordInfo, AddLeaveWordInfoPlugin{content},
          To(this, &HomeUser::AddLeaveWordInfoSuccess));

@@ -12,6 +12,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/Toggle.h"
 
 class HomeUser : public platform::Component {
   public:
@@ -21,6 +22,8 @@ class HomeUser : public platform::Component {
     platform::Ref<platform::Image> ImageHeadSprite;
     platform::Ref<platform::GameObject> Report;
     platform::Ref<platform::InputField> InputFieldReport;
+    // "附上诊断信息": the feedback carries the console's support archive.
+    platform::Ref<platform::Toggle> ToggleAttachDiagnostics;
     platform::Ref<platform::Button> PasswordButtonCode;
     platform::Ref<platform::Text> PasswordTextCode;
     platform::Ref<platform::InputField> PasswordTextPasswor1;
@@ -58,6 +61,7 @@ class HomeUser : public platform::Component {
         v("ImageHeadSprite", ImageHeadSprite);
         v("Report", Report);
         v("InputFieldReport", InputFieldReport);
+        v("ToggleAttachDiagnostics", ToggleAttachDiagnostics);
         v("PasswordButtonCode", PasswordButtonCode);
         v("PasswordTextCode", PasswordTextCode);
         v("PasswordTextPasswor1", PasswordTextPasswor1);

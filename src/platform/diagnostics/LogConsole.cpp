@@ -12,6 +12,7 @@
 #include "platform/object/Objects.h"
 #include "platform/render/RichText.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/time/Time.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
@@ -173,20 +174,28 @@ std::filesystem::path LogConsole::DefaultExportPath() {
 }
 
 namespace {
-std::vector<ExportFile> ExportFiles() {
+std::string ConsoleText(std::size_t newest) {
+    std::vector<LogEntry> entries = Log::Since(0);
+    std::size_t from = entries.size() > newest ? entries.size() - newest : 0;
+    std::string lines;
+    for (std::size_t i = from; i < entries.size(); ++i)
+        lines += LogView::Format(entries[i]) + "\n";
+    return lines;
+}
+
+std::vector<ExportFile> ExportFiles(bool withLogFiles, std::size_t consoleLines) {
     std::vector<ExportFile> files;
     if (g_exportSource) files = g_exportSource();
+    if (!withLogFiles)
+        std::erase_if(files, [](const ExportFile& f) { return f.name.rfind("logs/", 0) == 0; });
     // The console's lines as they stand, whatever the source adds.
-    std::string lines;
-    for (const LogEntry& e : Log::Since(0))
-        lines += LogView::Format(e) + "\n";
-    files.push_back({"console.txt", std::move(lines)});
+    files.push_back({"console.txt", ConsoleText(consoleLines)});
     return files;
 }
 }  // namespace
 
 std::string LogConsole::Export(const std::filesystem::path& file) {
-    std::string error = SupportArchive::Write(file, ExportFiles());
+    std::string error = SupportArchive::Write(file, ExportFiles(true, Log::kRingSize));
     if (error.empty()) {
         Log::Info("诊断信息已导出：" + file.string());
     } else {
@@ -195,8 +204,14 @@ std::string LogConsole::Export(const std::filesystem::path& file) {
     return error;
 }
 
-std::string LogConsole::ExportBytes() {
-    return SupportArchive::Bytes(ExportFiles());
+std::string LogConsole::ExportBytes(std::size_t maxBytes) {
+    if (maxBytes == 0) return SupportArchive::Bytes(ExportFiles(true, Log::kRingSize));
+    for (std::size_t lines = Log::kRingSize; lines > 0; lines /= 2) {
+        std::string bytes = SupportArchive::Bytes(ExportFiles(false, lines));
+        if (bytes.size() <= maxBytes) return bytes;
+    }
+    std::string bytes = SupportArchive::Bytes(ExportFiles(false, 0));
+    return bytes.size() <= maxBytes ? bytes : std::string{};
 }
 
 void LogConsole::InstallShortcut(Runtime& runtime) {
@@ -258,7 +273,7 @@ void LogConsole::Build() {
     viewport->AddComponent<Image>()->color = Color{0, 0, 0, 0};  // takes the drags
     viewport->AddComponent<LogConsoleScroll>();
     GameObject* lines = GameObject::Create("Lines", viewport);
-    Place(lines, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {0, 0});
+    Place(lines, {0, 0}, {1, 1}, {0, 0.5f}, {0, 0}, {-12, 0});
     _lines = AddLabel(lines, "", kFontSize, kTextColour, TextAnchor::LowerLeft);
     _lines->richText = true;
 
@@ -371,6 +386,22 @@ void LogConsoleScroll::OnDrag(PointerEventData& eventData) {
         _carry -= static_cast<float>(whole);
         console->ScrollLines(whole);
     }
+}
+
+}  // namespace platform
+
+namespace platform {
+
+bool ConsoleTapGesture::Tap(double time) {
+    _taps.push_back(time);
+    std::erase_if(_taps, [time](double t) { return time - t > kWithinSeconds; });
+    if (static_cast<int>(_taps.size()) < kTaps) return false;
+    _taps.clear();
+    return true;
+}
+
+void ConsoleTapGesture::OnPointerClick(PointerEventData&) {
+    if (Tap(Time::unscaledTime())) LogConsole::Open();
 }
 
 }  // namespace platform

@@ -51,8 +51,9 @@ class LogConsole : public Component {
     static std::string Export(const std::filesystem::path& file);
     // The archive's default place: "<data folder>/diagnostics-<date>-<time>.zip".
     static std::filesystem::path DefaultExportPath();
-    // The archive as bytes (for an attachment); empty when it could not be made.
-    static std::string ExportBytes();
+    // The archive as bytes (for an attachment); empty when it could not be made. With a limit, the archive
+    // leaves out the log files and keeps as many of the newest console lines as fit.
+    static std::string ExportBytes(std::size_t maxBytes = 0);
     // Shows the folder of an exported file in the file manager (desktop) after the export button.
     static inline bool revealExports = true;
 
@@ -107,6 +108,25 @@ class LogConsoleScroll : public Component, public IBeginDragHandler, public IDra
 
   private:
     float _carry = 0;
+};
+
+}  // namespace platform
+
+namespace platform {
+
+// Opens the console after five taps within two seconds on its object (the user page's version label): a
+// gesture nobody makes by accident.
+class ConsoleTapGesture : public Component, public IPointerClickHandler {
+  public:
+    static constexpr int kTaps = 5;
+    static constexpr double kWithinSeconds = 2.0;
+
+    void OnPointerClick(PointerEventData& eventData) override;
+    // A tap at `time` (seconds of unscaled time); true when it completes the gesture.
+    bool Tap(double time);
+
+  private:
+    std::vector<double> _taps;
 };
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/diagnostics/SupportArchive.h"
 
+#include <sodium.h>
 #include <zip.h>
 
 #include <memory>
@@ -51,6 +52,15 @@ std::string SupportArchive::Write(const std::filesystem::path& file, const std::
     options.mode = 0600;
     if (Files::Write(file, bytes, options, &why) != Files::WriteResult::Written) return why;
     return {};
+}
+
+std::string SupportArchive::Base64(const std::string& bytes) {
+    constexpr int kVariant = sodium_base64_VARIANT_ORIGINAL;
+    std::string out(sodium_base64_encoded_len(bytes.size(), kVariant), '\0');
+    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                      bytes.size(), kVariant);
+    out.resize(out.size() - 1);  // the terminating NUL
+    return out;
 }
 
 std::vector<ExportFile> SupportArchive::Read(const std::string& bytes) {

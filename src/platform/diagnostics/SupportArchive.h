@@ -15,6 +15,8 @@ class SupportArchive {
     static std::string Bytes(const std::vector<ExportFile>& files);
     // Empty on success, else the reason.
     static std::string Write(const std::filesystem::path& file, const std::vector<ExportFile>& files);
+    // Standard base64 (with padding), as an archive travels inside JSON.
+    static std::string Base64(const std::string& bytes);
     // The files of an archive made by Bytes (for tests and tools); empty on a damaged archive.
     static std::vector<ExportFile> Read(const std::string& bytes);
 };

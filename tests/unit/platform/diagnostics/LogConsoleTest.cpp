@@ -197,3 +197,29 @@ TEST_F(LogConsoleTest, ControlsFilterPauseCopyAndExport) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ConsoleTapGestureTest, FiveTapsWithinTwoSecondsOpenItAndNothingLessDoes) {
+    struct Case {
+        const char* name;
+        std::vector<double> taps;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"five quick taps", {0, 0.2, 0.4, 0.6, 0.8}, true},
+        {"four taps", {0, 0.2, 0.4, 0.6}, false},
+        {"five slow taps", {0, 0.6, 1.2, 1.8, 2.4}, false},
+        {"a slow start then five quick", {0, 3, 3.2, 3.4, 3.6, 3.8}, true},
+        {"five within exactly two seconds", {0, 0.5, 1, 1.5, 2}, true},
+    };
+    for (const Case& c : cases) {
+        ConsoleTapGesture gesture;
+        bool opened = false;
+        for (double t : c.taps)
+            opened = gesture.Tap(t);
+        EXPECT_EQ(opened, c.opens) << c.name;
+    }
+}
+
+}  // namespace
