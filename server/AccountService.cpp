@@ -2,7 +2,13 @@
 
 #include <algorithm>
 
+#include <sodium.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+
 #include "Secrets.h"
+#include "platform/io/Files.h"
 #include "platform/text/Utf8.h"
 
 namespace {
@@ -21,6 +27,7 @@ const char* const kMsgLoginExpired = "登录已过期，请重新登录";
 const char* const kMsgEmptyFeedback = "反馈内容不能为空";
 const char* const kMsgEmptyLabels = "斜视情况不能为空";
 const char* const kMsgLabelsTooLong = "斜视情况内容过长";
+const char* const kMsgBadAttachment = "诊断信息附件无效";
 
 constexpr std::int64_t kKeepCodesFor = 24 * 60 * 60;
 
@@ -32,6 +39,35 @@ bool ValidPhone(const std::string& phone) {
 
 ApiResult Expired() {
     return ApiResult::Error(ApiResult::kLoginExpired, kMsgLoginExpired);
+}
+
+// The archive of a base64 attachment: a zip of at most kMaxAttachmentBytes, else null.
+std::optional<std::string> DecodeAttachment(const std::string& text) {
+    if (text.size() > (AccountService::kMaxAttachmentBytes + 2) / 3 * 4) return std::nullopt;
+    std::string bytes(text.size() / 4 * 3 + 3, '\0');
+    size_t length = 0;
+    if (sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(),
+                          text.size(), nullptr, &length, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0)
+        return std::nullopt;
+    bytes.resize(length);
+    if (bytes.size() > AccountService::kMaxAttachmentBytes || bytes.rfind("PK\x03\x04", 0) != 0)
+        return std::nullopt;
+    return bytes;
+}
+
+// "<folder>/<user>-<time>-<random>.zip", readable by the server's user only.
+bool SaveAttachment(const std::filesystem::path& folder, std::int64_t userId, std::int64_t now,
+                    const std::string& bytes) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    ::chmod(folder.c_str(), 0700);
+    char name[96];
+    std::snprintf(name, sizeof name, "%lld-%lld-%08x.zip", static_cast<long long>(userId),
+                  static_cast<long long>(now), randombytes_random());
+    platform::Files::WriteOptions options;
+    options.mode = 0600;
+    options.existing = platform::Files::Existing::Keep;
+    return platform::Files::Write(folder / name, bytes, options) == platform::Files::WriteResult::Written;
 }
 
 }  // namespace
@@ -179,7 +215,7 @@ std::optional<AccountStore::Session> AccountService::Authorise(const std::option
 }
 
 ApiResult AccountService::AddLeaveWordInfo(const std::optional<std::string>& token,
-                                           const std::string& content) {
+                                           const std::string& content, const std::string& attachment) {
     std::lock_guard lock(_mutex);
     auto session = Authorise(token);
     if (!session) return Expired();
@@ -189,8 +225,22 @@ ApiResult AccountService::AddLeaveWordInfo(const std::optional<std::string>& tok
         msg.append(std::to_string(kMaxFeedbackLength)).append("字");
         return ApiResult::Error(ApiResult::kInvalidInput, msg);
     }
+    std::string archive;
+    if (!attachment.empty()) {
+        std::optional<std::string> bytes = DecodeAttachment(attachment);
+        if (!bytes) return ApiResult::Error(ApiResult::kInvalidInput, kMsgBadAttachment);
+        archive = std::move(*bytes);
+        if (_attachments.empty()) return ApiResult::Error(ApiResult::kInvalidInput, kMsgBadAttachment);
+    }
     _store.AddFeedback(session->userId, content, _clock.Now());
+    if (!archive.empty() && !SaveAttachment(_attachments, session->userId, _clock.Now(), archive))
+        std::fprintf(stderr, "tervane-server: a feedback attachment of user %lld could not be stored\n",
+                     static_cast<long long>(session->userId));
     return ApiResult::Ok("提交成功");
+}
+
+void AccountService::SetAttachmentFolder(std::filesystem::path folder) {
+    _attachments = std::move(folder);
 }
 
 ApiResult AccountService::UserVisionLabels(const std::optional<std::string>& token,

@@ -2,6 +2,7 @@
 // The accounts behind the API: SMS codes, registration and login, password reset, feedback, vision labels,
 // logout and account deletion. Every operation answers an ApiResult; only a failing store throws.
 #include <cstdint>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -34,7 +35,13 @@ class AccountService {
     ApiResult ForgetPassword(const std::string& code, const std::string& phone, const std::string& password,
                              const std::optional<std::string>& token);
 
-    ApiResult AddLeaveWordInfo(const std::optional<std::string>& token, const std::string& content);
+    // `attachment`, when not empty, is the app's support archive in base64: a zip of at most
+    // kMaxAttachmentBytes, kept as a file of its own in the attachment folder (never served).
+    ApiResult AddLeaveWordInfo(const std::optional<std::string>& token, const std::string& content,
+                               const std::string& attachment = {});
+    static constexpr size_t kMaxAttachmentBytes = 40 * 1024;
+    // Where feedback attachments go; without a folder they are refused.
+    void SetAttachmentFolder(std::filesystem::path folder);
     ApiResult UserVisionLabels(const std::optional<std::string>& token, const std::string& labels);
     ApiResult UserWriteOff(const std::optional<std::string>& token);
     ApiResult LoginOut(const std::optional<std::string>& token);
@@ -52,6 +59,7 @@ class AccountService {
     SmsSender& _sms;
     const Clock& _clock;
     std::int64_t _tokenLifetime;
+    std::filesystem::path _attachments;
     // Makes each check-then-change against the store one step for all request threads. Password hashing
     // runs outside it, so that one slow hash does not hold up every other request.
     std::mutex _mutex;

@@ -75,7 +75,8 @@ ApiServer::ApiServer(AccountService& service, const DevSmsSender* outbox)
          kPost,
          {"content"},
          "",
-         [this](const Values& v, const Token& t) { return _service.AddLeaveWordInfo(t, v[0]); }},
+         [this](const Values& v, const Token& t) { return _service.AddLeaveWordInfo(t, v[0], v[1]); },
+         {"attachment"}},
         {"/app/user_vision_labels",
          kGet,
          {},
@@ -148,6 +149,15 @@ std::optional<ApiServer::Values> ApiServer::ReadValues(const Endpoint& endpoint,
                 return std::nullopt;
             }
             values.push_back(it->get<std::string>());
+        }
+        for (const auto& field : endpoint.optionalFields) {
+            auto it = body.find(field);
+            if (it != body.end() && !it->is_string() && !it->is_null()) {
+                error = "字段应为文本 ";
+                error.append(field);
+                return std::nullopt;
+            }
+            values.push_back(it != body.end() && it->is_string() ? it->get<std::string>() : std::string());
         }
     }
     if (!endpoint.queryField.empty()) {

@@ -45,6 +45,8 @@ class ApiServer {
         std::vector<std::string> bodyFields;  // string members a POST body must have, in this order
         std::string queryField;               // a query value a GET must carry, after the body fields
         std::function<ApiResult(const Values&, const std::optional<std::string>& token)> run;
+        std::vector<std::string> optionalFields;  // string members a body may have, after the others;
+                                                  // "" when missing
     };
 
     void DevSms(const httplib::Request& req, httplib::Response& res) const;

@@ -48,6 +48,12 @@ int main(int argc, char** argv) {
     SmsSender& sms = options->dev ? static_cast<SmsSender&>(devSms) : logOnlySms;
     SystemClock clock;
     AccountService service(*store, sms, clock, std::int64_t{options->tokenDays} * 24 * 60 * 60);
+    fs::path attachments = options->attachments;
+    if (attachments.empty())
+        attachments = !postgres && options->database != ":memory:"
+                          ? options->database.parent_path() / "feedback-attachments"
+                          : fs::path("feedback-attachments");
+    service.SetAttachmentFolder(attachments);
     ApiServer api(service, options->dev ? &devSms : nullptr);
     StaticFiles files(options->content);
 

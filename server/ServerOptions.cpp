@@ -12,7 +12,8 @@ bool ParseInt(const std::string& text, int& value) {
 }  // namespace
 
 const char* ServerOptions::Usage() {
-    return "usage: tervane-server --listen HOST:PORT [--content DIR] [--db FILE|postgresql://...] [--dev] [--token-days N]\n";
+    return "usage: tervane-server --listen HOST:PORT [--content DIR] [--db FILE|postgresql://...] "
+           "[--attachments DIR] [--dev] [--token-days N]\n";
 }
 
 std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>& args,
@@ -25,7 +26,8 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
             options.dev = true;
             continue;
         }
-        if (arg != "--listen" && arg != "--content" && arg != "--db" && arg != "--token-days") {
+        if (arg != "--listen" && arg != "--content" && arg != "--db" && arg != "--attachments" &&
+            arg != "--token-days") {
             error = "unknown argument ";
             error.append(arg);
             return std::nullopt;
@@ -42,6 +44,8 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
             options.content = value;
         } else if (arg == "--db") {
             options.database = value;
+        } else if (arg == "--attachments") {
+            options.attachments = value;
         } else if (!ParseInt(value, options.tokenDays) || options.tokenDays < 1 || options.tokenDays > 3650) {
             error = "--token-days needs a whole number of days from 1 to 3650";
             return std::nullopt;

@@ -1,6 +1,7 @@
 #pragma once
 // The command line of tervane-server:
-//   --listen HOST:PORT [--content DIR] [--db FILE|postgresql://...] [--dev] [--token-days N]
+//   --listen HOST:PORT [--content DIR] [--db FILE|postgresql://...] [--attachments DIR] [--dev]
+//   [--token-days N]
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,6 +12,8 @@ struct ServerOptions {
     int port = 0;
     std::filesystem::path content;
     std::filesystem::path database;
+    // Feedback attachments; empty: "feedback-attachments" beside a database file, or in the working folder.
+    std::filesystem::path attachments;
     bool dev = false;
     int tokenDays = 30;
 

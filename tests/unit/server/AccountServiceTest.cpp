@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sodium.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -353,6 +357,53 @@ TEST_F(AccountServiceTest, FeedbackAndLabelsAreStoredAsSentWithinTheirLimits) {
     for (auto& c : labels)
         EXPECT_EQ(service.UserVisionLabels(token, c.content).code, c.code) << c.content;
     EXPECT_EQ(store.FindUser(kPhone)->visionLabels, "我不知道" + injection);
+}
+
+TEST_F(AccountServiceTest, AFeedbackAttachmentIsKeptAsAPrivateFileOnlyWhenItIsASmallZip) {
+    namespace fs = std::filesystem;
+    fs::path folder = fs::temp_directory_path() / ("tervane-attachments-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    std::string token = LoginWithCode();
+    auto base64 = [](const std::string& bytes) {
+        std::string out(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+        sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                          bytes.size(), sodium_base64_VARIANT_ORIGINAL);
+        out.pop_back();
+        return out;
+    };
+    const std::string zip = std::string("PK\x03\x04", 4) + "rest of a small archive";
+    EXPECT_EQ(service.AddLeaveWordInfo(token, "带附件", base64(zip)).code, ApiResult::kInvalidInput)
+        << "no folder: refused rather than dropped";
+
+    service.SetAttachmentFolder(folder);
+    struct Case {
+        const char* name;
+        std::string attachment;
+        int code;
+    };
+    const Case cases[] = {
+        {"not base64", "%%%", ApiResult::kInvalidInput},
+        {"not a zip", base64("just text"), ApiResult::kInvalidInput},
+        {"too big", base64(zip + std::string(AccountService::kMaxAttachmentBytes, 'x')),
+         ApiResult::kInvalidInput},
+        {"a small zip", base64(zip), 0},
+        {"none", "", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(service.AddLeaveWordInfo(token, c.name, c.attachment).code, c.code) << c.name;
+    EXPECT_EQ(store.ListFeedback(store.FindUser(kPhone)->id),
+              (std::vector<std::string>{"a small zip", "none"}))
+        << "a refused attachment refuses its feedback";
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(folder))
+        files.push_back(e.path());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(files[0]).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    std::ifstream in(files[0], std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), zip);
+    fs::remove_all(folder);
 }
 
 TEST_F(AccountServiceTest, OversizedDeviceReportIsDroppedNotTheLogin) {

@@ -167,6 +167,13 @@ TEST(ApiServerTest, CodeLoginAndAuthorisedCallsOverHttp) {
     EXPECT_EQ(Envelope(PostJson(server, "/app/add_leave_word_info", {{"content", "很好用"}}, token))["code"],
               0);
     EXPECT_EQ(server.store->ListFeedback(std::stoll(data["uid"].get<std::string>())).at(0), "很好用");
+    // The attachment is an optional text member: a number is a malformed request, null is none.
+    EXPECT_EQ(
+        PostJson(server, "/app/add_leave_word_info", {{"content", "x"}, {"attachment", 5}}, token)->status,
+        400);
+    EXPECT_EQ(Envelope(PostJson(server, "/app/add_leave_word_info",
+                                {{"content", "再见"}, {"attachment", nullptr}}, token))["code"],
+              0);
 
     // Logout works by POST and by GET; a logged-out token is an expired login, still HTTP 200.
     EXPECT_EQ(Envelope(PostJson(server, "/app/login_out", Json::object(), token))["code"], 0);
