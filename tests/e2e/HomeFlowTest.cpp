@@ -63,12 +63,7 @@ class HomeFlowTest : public ::testing::Test {
         });
         return found;
     }
-    std::string DevCode() {
-        httplib::Client client("127.0.0.1", server->port());
-        auto res = client.Get(std::string("/dev/sms?phone=") + kPhone);
-        if (!res || res->status != 200) return {};
-        return Json::parse(res->body).value("code", "");
-    }
+    std::string DevCode() { return homesteps::DevCode(*server, kPhone); }
     // One column of the account row of kPhone in the server's database; "(none)" without that row.
     std::string Stored(const std::string& sql) {
         sqlite3* db = nullptr;
@@ -97,27 +92,7 @@ class HomeFlowTest : public ::testing::Test {
         EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
         sqlite3_close(db);
     }
-    void LogIn() {
-        ASSERT_TRUE(app->WaitForScene("LoginRegister"));
-        if (Active("Canvas/LoginStatement/ButtonYes/Label")) Click("Canvas/LoginStatement/ButtonYes");
-        Send({{"cmd", "type"},
-              {"path", "Canvas/LoginRegister/ValidatePanel/Phone"},
-              {"text", kPhone},
-              {"replace", true}});
-        // The outbox still holds the code of an earlier login until the new one has been sent.
-        const std::string earlier = DevCode();
-        Click("Canvas/LoginRegister/ValidatePanel/ButtonCode");
-        std::string code;
-        app->TickUntil([&] { return !(code = DevCode()).empty() && code != earlier; }, 10);
-        ASSERT_FALSE(code.empty());
-        Send({{"cmd", "toggle"}, {"path", "Canvas/LoginRegister/ToggleProtocolPolicy"}, {"on", true}});
-        Send({{"cmd", "type"},
-              {"path", "Canvas/LoginRegister/ValidatePanel/Code"},
-              {"text", code},
-              {"replace", true}});
-        Click("Canvas/LoginRegister/ValidatePanel/ButtonLogin");
-        ASSERT_TRUE(app->WaitForScene("HomePage")) << Send({{"cmd", "toasts"}}).dump();
-    }
+    void LogIn() { ASSERT_TRUE(homesteps::LogIn(*app, *server, kPhone)) << Send({{"cmd", "toasts"}}).dump(); }
 
     fs::path dir;
     std::unique_ptr<ServerProcess> server;
