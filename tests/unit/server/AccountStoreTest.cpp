@@ -35,6 +35,9 @@ class StoreBackend {
     virtual void SetStoredSchemaVersion(int version) = 0;
     // Takes a database of the current schema back to the first one, as a server of that time left it.
     virtual void MoveBackToFirstSchema() = 0;
+    // Ends every connection the database server has to the test's stores, as a restart of the database
+    // server or a network cut would (nothing to cut for a file).
+    virtual void CutConnections() {}
 };
 
 class SqliteBackend : public StoreBackend {
@@ -115,6 +118,14 @@ class PostgresBackend : public StoreBackend {
         Query(
             "DROP TABLE limit_counts; DROP TABLE failures; DROP INDEX sms_codes_by_sent_at; "
             "UPDATE schema_version SET version = 1");
+    }
+    void CutConnections() override {
+        // Every other connection of the test's user: the stores' (the tests run one at a time).
+        std::string cut =
+            Run(_server,
+                "SELECT COUNT(*) FROM (SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity "
+                "WHERE pid <> pg_backend_pid() AND usename = current_user) AS cut");
+        EXPECT_NE(cut, "0") << "the store had no connection to cut";
     }
 
   private:
@@ -281,6 +292,24 @@ TEST_P(AccountStoreTest, CallsFromManyThreadsAtOnce) {
         t.join();
     EXPECT_EQ(_backend->Query("SELECT COUNT(*) FROM users"), "160");
     EXPECT_EQ(_backend->Query("SELECT COUNT(*) FROM sms_codes"), "160");
+}
+
+TEST_P(AccountStoreTest, AStoreOutlivesItsConnectionsToTheDatabase) {
+    auto store = _backend->Open();
+    std::int64_t id = store->CreateUser("13800138000", "1", "{}", 1);
+    _backend->CutConnections();
+    // A call that was on a cut connection fails; the store opens a new one for the calls after it.
+    int failed = 0;
+    for (int i = 0; i < 3; ++i) {
+        try {
+            EXPECT_EQ(store->FindUser("13800138000")->id, id);
+        } catch (const std::runtime_error&) {
+            ++failed;
+        }
+    }
+    EXPECT_LE(failed, 1);
+    store->AddFeedback(id, "留言", 2);
+    EXPECT_EQ(store->ListFeedback(id), std::vector<std::string>{"留言"});
 }
 
 TEST_P(AccountStoreTest, RefusesADatabaseOfANewerServer) {
