@@ -6,13 +6,17 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "app/AppWiring.h"
 #include "app/Diagnostics.h"
@@ -105,18 +109,32 @@ Json StateJson() {
 }
 
 // At most 60 frames a second: with vsync the window's present already waits for the display, and the
-// sleep only tops up on faster displays, or without vsync.
-void RunRealTime(Runtime& runtime) {
+// sleep only tops up on faster displays, or without vsync. With `frameLog` (TERVANE_FRAME_LOG, for the
+// benchmarks), each frame's work, the sleep left out, is written there at the end, a line a frame: its start
+// in microseconds since the epoch (the log's clock) and its work in microseconds.
+void RunRealTime(Runtime& runtime, const char* frameLog) {
     using clock = std::chrono::steady_clock;
     constexpr auto frame = std::chrono::microseconds(16667);
+    std::vector<std::pair<int64_t, int64_t>> frames;
+    if (frameLog) frames.reserve(1 << 16);
     auto last = clock::now();
     while (!g_stop && !Application::QuitRequested()) {
         auto now = clock::now();
         float dt = std::min(std::chrono::duration<float>(now - last).count(), 1.0f);
         last = now;
+        const auto wall = std::chrono::system_clock::now();
         runtime.Step(dt);
+        if (frameLog)
+            frames.emplace_back(
+                std::chrono::duration_cast<std::chrono::microseconds>(wall.time_since_epoch()).count(),
+                std::chrono::duration_cast<std::chrono::microseconds>(clock::now() - now).count());
         std::this_thread::sleep_until(now + frame);
     }
+    if (!frameLog) return;
+    std::ofstream out(frameLog, std::ios::trunc);
+    for (const auto& [start, work] : frames)
+        out << start << ' ' << work << '\n';
+    if (!out) Log::Error(std::string("cannot write the frame log ") + frameLog);
 }
 
 Json Screenshot(HeadlessBackend& screen, const Json& command) {
@@ -236,7 +254,7 @@ int main(int argc, char** argv) {
                 driver.AddCommand("screenshot", [&](const Json& c) { return Screenshot(*offscreen, c); });
             rc = driver.Run(std::cin, std::cout);
         } else if (rc == 0) {
-            RunRealTime(runtime);
+            RunRealTime(runtime, std::getenv("TERVANE_FRAME_LOG"));
         }
         // Sources stop their sounds as they go, while the mixer is still open.
         runtime.scenes().DestroyAll();

@@ -1,0 +1,248 @@
+#!/usr/bin/env bash
+# The package update as a user waits for it, next to curl and coreutils doing the same work. nginx serves,
+# on a free loopback port, the login page's package with 200 extra archives of 256 KiB. Pair by pair, in
+# turns so that the load of the machine falls on both alike:
+#   app:    the `tervane` binary, headless, on a fresh data folder: from the start of its update of the
+#           package (the log's "平台Android" line) to the loaded scene ("scene loaded: LoginRegister"): the
+#           version and manifest requests, the 200 downloads written, hashed and synced, and the scene load;
+#   anchor: `curl --parallel --parallel-max 10` writing the same 200 files into a fresh folder on the same
+#           disk, then `sha256sum -c` of them (the app verifies every archive, so the anchor does too).
+# Printed: min/median/max of app ÷ anchor, paced at 60 frames a second and with frames back to back (the
+# automation driver's ticks); the main thread's work per frame while the paced updates download (p50/p99/max,
+# over those frames only, the frame that builds the scene left out); and the navigation to the package once it is up to date (a second start on the same
+# data folder that has the package as published, paced), next to its floor: the version and manifest
+# requests one after the other on one connection, by curl.
+#   bench/update_bench.sh [build/release] [pairs]
+set -euo pipefail
+build="${1:-build/release}"
+pairs="${2:-7}"
+app="$(cd "$build" && pwd)/tervane"
+files=200
+kib=256
+[ -x "$app" ] || { echo "update_bench: no $app (cmake --preset release && cmake --build --preset release)" >&2; exit 2; }
+command -v nginx >/dev/null || PATH="$PATH:/usr/sbin"
+command -v nginx >/dev/null || { echo "update_bench: nginx is missing (scripts/setup.sh)" >&2; exit 2; }
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/tervane-update-bench.XXXXXX")"
+chmod 755 "$work"  # nginx's workers may run as another user
+nginx_pid=""
+cleanup() {
+  if [ -n "$nginx_pid" ]; then kill "$nginx_pid" 2>/dev/null || true; wait "$nginx_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The published tree: the real LoginRegister package, its manifest grown by the extra archives.
+publish="$build/publish/Tervane/Android"
+version_folder="$(ls "$publish" | head -n 1)"
+package="$work/www/Tervane/Android/$version_folder/LoginRegister"
+mkdir -p "$package" "$work/nginx/tmp"
+cp "$publish/$version_folder/LoginRegister/"* "$package/"
+manifest="$(ls "$package"/*.manifest.json)"
+extra="$work/extra.json"
+: >"$extra"
+: >"$work/sums"
+for i in $(seq "$files"); do
+  head -c $((kib * 1024)) /dev/urandom >"$work/one"
+  sum="$(sha256sum "$work/one" | cut -c1-64)"
+  mv "$work/one" "$package/$sum.bundle"
+  printf '    {"name": "%s.bundle", "size": %d, "sha256": "%s", "crc32": "0"},\n' "$sum" $((kib * 1024)) "$sum" >>"$extra"
+  printf '%s  %s.bundle\n' "$sum" "$sum" >>"$work/sums"
+done
+sed -i "/\"archives\": \[/r $extra" "$manifest"
+# The package as published, for the navigation: its one archive, under a base address of its own.
+plain="$work/www/plain/Tervane/Android/$version_folder/LoginRegister"
+mkdir -p "$plain"
+cp "$publish/$version_folder/LoginRegister/"* "$plain/"
+chmod -R a+rX "$work/www"
+
+# nginx on a free loopback port (a port that refuses a connection is free; another bind may still win it).
+conf="$work/nginx/nginx.conf"
+for attempt in $(seq 20); do
+  port=$((20000 + RANDOM % 40000))
+  if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then continue; fi
+  user_line=""
+  [ "$(id -u)" -eq 0 ] && user_line="user root;"
+  cat >"$conf" <<EOF
+$user_line
+worker_processes 2;
+daemon off;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/error.log;
+events { worker_connections 1024; }
+http {
+  access_log off;
+  client_body_temp_path $work/nginx/tmp/body;
+  proxy_temp_path $work/nginx/tmp/proxy;
+  fastcgi_temp_path $work/nginx/tmp/fastcgi;
+  uwsgi_temp_path $work/nginx/tmp/uwsgi;
+  scgi_temp_path $work/nginx/tmp/scgi;
+  sendfile on;
+  tcp_nopush on;
+  tcp_nodelay on;
+  keepalive_requests 100000;
+  default_type application/octet-stream;
+  server {
+    listen 127.0.0.1:$port;
+    root $work/www;
+  }
+}
+EOF
+  nginx -p "$work/nginx" -e "$work/nginx/error.log" -c "$conf" &
+  nginx_pid=$!
+  for _ in $(seq 200); do
+    if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then break 2; fi
+    kill -0 "$nginx_pid" 2>/dev/null || break
+    sleep 0.01
+  done
+  kill "$nginx_pid" 2>/dev/null || true
+  wait "$nginx_pid" 2>/dev/null || true
+  nginx_pid=""
+done
+[ -n "$nginx_pid" ] || { echo "update_bench: nginx did not start" >&2; cat "$work/nginx/error.log" >&2; exit 1; }
+base="http://127.0.0.1:$port"
+folder_url="$base/Tervane/Android/$version_folder/LoginRegister"
+
+: >"$work/curl.conf"
+while read -r _ name; do
+  printf 'url = "%s/%s"\noutput = "%s"\n' "$folder_url" "$name" "$name" >>"$work/curl.conf"
+done <"$work/sums"
+
+now_ms() { date +%s%3N; }
+log_ms() {  # the time of the first log line that matches, in ms since the epoch
+  local line
+  line="$(grep -m 1 -- "$2" "$1")" || return 1
+  date -d "${line%% *}" +%s%3N
+}
+
+# One update by the app; prints its time in ms. `paced` runs the app's own 60 fps loop and keeps its frame
+# log; otherwise the automation driver runs frames back to back.
+run_app() {
+  local mode="$1" data="$2" log="$2/logs/tervane.log" pid ticks="" base="${3:-$base}"
+  if [ "$mode" = paced ]; then
+    TERVANE_CONTENT_URL="$base" TERVANE_FRAME_LOG="$data.frames" "$app" --headless --data-dir "$data" \
+      >/dev/null 2>&1 &
+    pid=$!
+  else
+    # Ticks for as long as it runs; once they stop, the driver reads the end of its input and the app ends.
+    rm -f "$work/ticks"
+    mkfifo "$work/ticks"
+    yes '{"cmd":"tick","frames":10}' >"$work/ticks" 2>/dev/null &
+    ticks=$!
+    TERVANE_CONTENT_URL="$base" "$app" --headless --automation --data-dir "$data" <"$work/ticks" \
+      >/dev/null 2>&1 &
+    pid=$!
+  fi
+  stop_app() {
+    if [ -n "$ticks" ]; then kill "$ticks" 2>/dev/null || true; else kill -TERM "$pid" 2>/dev/null || true; fi
+    wait "$pid" 2>/dev/null || true
+  }
+  local end=$(($(now_ms) + 120000))
+  until grep -q "scene loaded: LoginRegister" "$log" 2>/dev/null; do
+    if [ "$(now_ms)" -gt "$end" ] || ! kill -0 "$pid" 2>/dev/null; then
+      echo "update_bench: the app did not load the scene; its log:" >&2
+      cat "$log" >&2 || true
+      stop_app
+      exit 1
+    fi
+    sleep 0.02
+  done
+  stop_app
+  if grep -q "package downloader: failed\|\[error\]" "$log"; then
+    echo "update_bench: the app logged errors:" >&2
+    grep "\[error\]" "$log" >&2
+    exit 1
+  fi
+  local start stop
+  start="$(log_ms "$log" "平台Android.*LoginRegister")"
+  stop="$(log_ms "$log" "scene loaded: LoginRegister")"
+  echo $((stop - start)) "$start" "$stop"
+}
+
+run_anchor() {
+  local out="$work/curl-out" t0 t1
+  rm -rf "$out"
+  mkdir -p "$out"
+  t0="$(now_ms)"
+  if ! curl --silent --show-error --fail --parallel --parallel-max 10 --output-dir "$out" \
+    --config "$work/curl.conf" 2>"$work/curl.err"; then
+    cat "$work/curl.err" >&2
+    exit 1
+  fi
+  (cd "$out" && sha256sum --quiet -c "$work/sums")
+  t1="$(now_ms)"
+  rm -rf "$out"
+  echo $((t1 - t0))
+}
+
+stats() {  # min/median/max of the numbers on standard input
+  sort -g | awk '{ v[NR] = $1 } END { printf "%s / %s / %s", v[1], v[int((NR + 1) / 2)], v[NR] }'
+}
+
+percentile() {  # of the sorted numbers on standard input; nearest rank
+  awk -v f="$1" '{ v[NR] = $1 } END { i = int(NR * f + 0.999); if (i < 1) i = 1; print (NR ? v[i] : "-") }'
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f\n", a / b }'; }
+
+echo "update of $files x $kib KiB from nginx on 127.0.0.1:$port, $pairs pairs per mode (times in ms)"
+: >"$work/frames"
+: >"$work/p99s"
+: >"$work/navs"
+for mode in paced back-to-back; do
+  : >"$work/ratios"
+  : >"$work/apps"
+  : >"$work/anchors"
+  for i in $(seq "$pairs"); do
+    data="$work/app-$mode-$i"
+    # In turns: the odd pairs run the app first, the even ones the anchor.
+    if [ $((i % 2)) -eq 1 ]; then
+      read -r app_ms start stop < <(run_app "$mode" "$data")
+      anchor_ms="$(run_anchor)"
+    else
+      anchor_ms="$(run_anchor)"
+      read -r app_ms start stop < <(run_app "$mode" "$data")
+    fi
+    [ -n "${app_ms:-}" ] && [ -n "${anchor_ms:-}" ] || exit 1
+    echo "$app_ms" >>"$work/apps"
+    echo "$anchor_ms" >>"$work/anchors"
+    ratio "$app_ms" "$anchor_ms" >>"$work/ratios"
+    if [ "$mode" = paced ]; then
+      # The frames of the download: those that began with the update or after it and ended before the
+      # scene was loaded (the frame that builds the scene is the scene loader's, not the download's).
+      : >"$work/these"
+      [ -f "$data.frames" ] && awk -v a="$((start * 1000))" -v b="$((stop * 1000))" \
+        '$1 + 1000 >= a && $1 + $2 < b { print $2 / 1000 }' "$data.frames" >"$work/these"
+      cat "$work/these" >>"$work/frames"
+      sort -g "$work/these" | percentile 0.99 >>"$work/p99s"
+      # The navigation once the package is up to date: a second start on a folder that has it.
+      rm -rf "$data"
+      run_app paced "$data" "$base/plain" >/dev/null
+      rm -f "$data/logs/tervane.log"
+      read -r nav_ms _ _ < <(run_app paced "$data" "$base/plain")
+      [ -n "${nav_ms:-}" ] || exit 1
+      echo "$nav_ms" >>"$work/navs"
+    fi
+    rm -rf "$data" "$data.frames"
+  done
+  echo "$mode: app $(stats <"$work/apps")  anchor $(stats <"$work/anchors")  ratio app/anchor $(stats <"$work/ratios")"
+done
+
+frame_count="$(wc -l <"$work/frames")"
+echo "paced frames during the updates: $frame_count; main-thread work per frame (ms):" \
+  "p50 $(sort -g "$work/frames" | percentile 0.5), p99 $(sort -g "$work/frames" | percentile 0.99)," \
+  "max $(sort -g "$work/frames" | percentile 1); p99 of each update $(stats <"$work/p99s")"
+
+# The floor of a navigation to an up-to-date package: its two requests, one after the other on one
+# connection (curl's own time per transfer; the scene file's parse is left out, so the floor is low).
+: >"$work/floors"
+for _ in $(seq "$pairs"); do
+  plain_url="$base/plain/Tervane/Android/$version_folder/LoginRegister"
+  curl --silent --show-error --fail -w '%{time_total}\n' -o /dev/null "$plain_url/LoginRegister.version" \
+    -o /dev/null "$plain_url/$(basename "$manifest")" |
+    awk '{ s += $1 } END { printf "%.2f\n", s * 1000 }' >>"$work/floors"
+done
+floor="$(sort -g "$work/floors" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')"
+: >"$work/navratios"
+while read -r nav; do ratio "$nav" "$floor" >>"$work/navratios"; done <"$work/navs"
+echo "navigation to the up-to-date package, paced: $(stats <"$work/navs") ms; floor (two requests) $(stats <"$work/floors") ms; ratio to the median floor $(stats <"$work/navratios")"
