@@ -1,7 +1,9 @@
-// The frame loop's own work per frame while the package downloader fetches a whole package from the
-// content server on loopback: curl's poll, writing the parts to disk, hashing and the final verification.
-// Each Step is timed on its own; the frames run back to back, so a frame that finds no data is cheap and
-// the percentiles show what the transfers cost the frames that do the work.
+// The package downloader fetching a whole package from an in-process content server on loopback, next to
+// the curl command-line tool fetching the same files (then sha256sum -c of them, since the downloader
+// verifies every archive), pair by pair in turns so that the machine's load falls on both alike. The frame
+// loop runs paced at 60 frames a second as the app's does (or back to back, for comparison); the frame
+// percentiles are of the main thread's work in the frames of the download, the sleep left out. The real
+// app against nginx is bench/update_bench.sh; this one isolates the downloader.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 #include <sodium.h>
@@ -202,139 +204,149 @@ Served Serve(const benchmark::State& state, const char* what) {
     return served;
 }
 
-void BM_DownloadFrameCost(benchmark::State& state) {
+enum class Pacing { Paced, BackToBack };
+
+// One download into a fresh cache; its wall time in seconds. Appends the main thread's work of each frame
+// (µs) to `frames`.
+double RunDownloader(const Served& served, Pacing pacing, std::vector<double>* frames) {
+    const fs::path& dir = served.dir;
+    fs::remove_all(dir / "data");
+    fs::create_directories(dir / "data" / "builtin");
+    Application::SetDataFolders(dir / "data" / "builtin", dir / "data" / "persistent",
+                                dir / "data" / "config");
+    using clock = std::chrono::steady_clock;
+    constexpr auto kFrame = std::chrono::microseconds(16667);
+    auto started = clock::now();
+    {
+        PackageSystem packages(
+            {dir / "data" / "persistent" / "Packages", dir / "data" / "builtin" / "Packages"});
+        Runtime rt;
+        rt.AddService(packages);
+        ResourcePackage* package = packages.CreatePackage(kPackage);
+        if (!package) Die("cannot create the package");
+        package->ClearCacheFiles();
+        std::unique_ptr<ResourceDownloader> downloader;
+        std::string error;
+        rt.scheduler().Start(StartDownload(package, served.folderUrl, &downloader, &error), nullptr,
+                             "download bench");
+        while (error.empty() && !(downloader && downloader->IsDone())) {
+            auto before = clock::now();
+            rt.Step(1.0f / 60);
+            frames->push_back(std::chrono::duration<double, std::micro>(clock::now() - before).count());
+            if (pacing == Pacing::Paced) std::this_thread::sleep_until(before + kFrame);
+        }
+        if (!error.empty()) Die(error);
+        if (!downloader->Succeeded()) Die("download: " + downloader->Error());
+        if (downloader->CurrentDownloadBytes() != served.totalBytes) Die("not every byte arrived");
+    }
+    return std::chrono::duration<double>(clock::now() - started).count();
+}
+
+// The next start over the cache just filled: every cached archive is checked before it is trusted, and that
+// must not cost a long frame either. The longest frame, in µs.
+double RecheckLongestFrame(const Served& served) {
+    const fs::path& dir = served.dir;
+    PackageSystem packages({dir / "data" / "persistent" / "Packages", dir / "data" / "builtin" / "Packages"});
+    Runtime rt;
+    rt.AddService(packages);
+    ResourcePackage* package = packages.CreatePackage(kPackage);
+    std::unique_ptr<ResourceDownloader> downloader;
+    std::string error;
+    rt.scheduler().Start(StartDownload(package, served.folderUrl, &downloader, &error), nullptr, "recheck");
+    double longest = 0;
+    while (error.empty() && !(downloader && downloader->IsDone())) {
+        auto before = std::chrono::steady_clock::now();
+        rt.Step(1.0f / 60);
+        longest = std::max(
+            longest,
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - before).count());
+    }
+    if (!error.empty()) Die(error);
+    if (downloader->TotalDownloadCount() != 0) Die("the next start downloaded again");
+    return longest;
+}
+
+// The anchor: curl, 10 at a time over reused connections, writing the files into a fresh folder on the same
+// disk, then sha256sum -c of them. Its wall time in seconds.
+struct CurlAnchor {
+    std::string command;
+    fs::path out;
+
+    explicit CurlAnchor(const Served& served) : out(served.dir / "curl-out") {
+        fs::path config = served.dir / "curl.conf";
+        fs::path sums = served.dir / "sums";
+        std::ofstream conf(config), list(sums);
+        for (const auto& name : served.names) {
+            conf << "url = \"" << served.folderUrl << "/" << name << "\"\noutput = \""
+                 << (out / name).string() << "\"\n";
+            list << name.substr(0, name.find('.')) << "  " << name << "\n";
+        }
+        command = "curl --silent --show-error --fail --parallel --parallel-max 10 --config '" +
+                  config.string() + "' 2>/dev/null && cd '" + out.string() + "' && sha256sum --quiet -c '" +
+                  sums.string() + "'";
+    }
+    double Run() const {
+        fs::remove_all(out);
+        fs::create_directories(out);
+        auto started = std::chrono::steady_clock::now();
+        if (std::system(command.c_str()) != 0) Die("curl or sha256sum failed: " + command);
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        fs::remove_all(out);
+        return seconds;
+    }
+};
+
+// Arguments: archive count, archive size in KiB, pairs, paced (1) or back to back (0).
+void BM_DownloadVsCurl(benchmark::State& state) {
     if (sodium_init() < 0) Die("libsodium did not start");
     Served served = Serve(state, "app");
-    const fs::path& dir = served.dir;
-    const std::string& folderUrl = served.folderUrl;
-    int64_t totalBytes = served.totalBytes;
-
+    CurlAnchor curl(served);
+    const int pairs = static_cast<int>(state.range(2));
+    const Pacing pacing = state.range(3) ? Pacing::Paced : Pacing::BackToBack;
     for (auto _ : state) {
-        state.PauseTiming();
-        fs::remove_all(dir / "data");
-        fs::create_directories(dir / "data" / "builtin");
-        state.ResumeTiming();
-
-        std::vector<double> frames;
-        auto started = std::chrono::steady_clock::now();
-        {
-            Application::SetDataFolders(dir / "data" / "builtin", dir / "data" / "persistent",
-                                        dir / "data" / "config");
-            PackageSystem packages(
-                {dir / "data" / "persistent" / "Packages", dir / "data" / "builtin" / "Packages"});
-            Runtime rt;
-            rt.AddService(packages);
-            ResourcePackage* package = packages.CreatePackage(kPackage);
-            if (!package) Die("cannot create the package");
-            package->ClearCacheFiles();
-
-            std::unique_ptr<ResourceDownloader> downloader;
-            std::string error;
-            rt.scheduler().Start(StartDownload(package, folderUrl, &downloader, &error), nullptr,
-                                 "download bench");
-            frames.reserve(1 << 16);
-            while (error.empty() && !(downloader && downloader->IsDone())) {
-                auto before = std::chrono::steady_clock::now();
-                rt.Step(1.0f / 60);
-                auto after = std::chrono::steady_clock::now();
-                frames.push_back(std::chrono::duration<double, std::micro>(after - before).count());
+        std::vector<double> frames, appSeconds, curlSeconds, ratios;
+        frames.reserve(1 << 16);
+        for (int i = 0; i < pairs; ++i) {
+            double app = 0, anchor = 0;
+            if (i % 2 == 0) {
+                app = RunDownloader(served, pacing, &frames);
+                anchor = curl.Run();
+            } else {
+                anchor = curl.Run();
+                app = RunDownloader(served, pacing, &frames);
             }
-            if (!error.empty()) Die(error);
-            if (!downloader->Succeeded()) Die("download: " + downloader->Error());
-            if (downloader->CurrentDownloadBytes() != totalBytes) Die("not every byte arrived");
-            downloader.reset();
+            appSeconds.push_back(app);
+            curlSeconds.push_back(anchor);
+            ratios.push_back(app / anchor);
         }
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-
-        // The next start: every cached archive is checked before it is trusted, and that must not cost a
-        // long frame either.
-        double recheckMax = 0;
-        {
-            state.PauseTiming();
-            PackageSystem packages(
-                {dir / "data" / "persistent" / "Packages", dir / "data" / "builtin" / "Packages"});
-            Runtime rt;
-            rt.AddService(packages);
-            ResourcePackage* package = packages.CreatePackage(kPackage);
-            std::unique_ptr<ResourceDownloader> downloader;
-            std::string error;
-            rt.scheduler().Start(StartDownload(package, folderUrl, &downloader, &error), nullptr, "recheck");
-            while (error.empty() && !(downloader && downloader->IsDone())) {
-                auto before = std::chrono::steady_clock::now();
-                rt.Step(1.0f / 60);
-                recheckMax = std::max(recheckMax, std::chrono::duration<double, std::micro>(
-                                                      std::chrono::steady_clock::now() - before)
-                                                      .count());
-            }
-            if (!error.empty()) Die(error);
-            if (downloader->TotalDownloadCount() != 0) Die("the next start downloaded again");
-            downloader.reset();
-            state.ResumeTiming();
-        }
-        state.counters["recheck_max_us"] = recheckMax;
-
-        std::vector<double> sorted = frames;
-        std::sort(sorted.begin(), sorted.end());
+        state.counters["recheck_max_us"] = RecheckLongestFrame(served);
+        for (auto* v : {&frames, &appSeconds, &curlSeconds, &ratios})
+            std::sort(v->begin(), v->end());
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
+        const double mib = static_cast<double>(served.totalBytes) / (1024.0 * 1024.0);
+        state.counters["app_ms"] = Percentile(appSeconds, 0.5) * 1000;
+        state.counters["curl_ms"] = Percentile(curlSeconds, 0.5) * 1000;
+        state.counters["app_MiB_per_s"] = mib / Percentile(appSeconds, 0.5);
+        state.counters["curl_MiB_per_s"] = mib / Percentile(curlSeconds, 0.5);
+        state.counters["ratio_min"] = ratios.front();
+        state.counters["ratio_median"] = Percentile(ratios, 0.5);
+        state.counters["ratio_max"] = ratios.back();
         state.counters["frames"] = static_cast<double>(frames.size());
-        state.counters["p50_us"] = Percentile(sorted, 0.50);
-        state.counters["p99_us"] = Percentile(sorted, 0.99);
-        state.counters["max_us"] = sorted.empty() ? 0 : sorted.back();
-        // Most frames find nothing to do, so the percentiles alone hide the few that carry the transfers.
+        state.counters["p50_us"] = Percentile(frames, 0.50);
+        state.counters["p99_us"] = Percentile(frames, 0.99);
+        state.counters["max_us"] = frames.empty() ? 0 : frames.back();
         state.counters["frames_over_1ms"] =
-            static_cast<double>(sorted.end() - std::upper_bound(sorted.begin(), sorted.end(), 1000.0));
-        double busy = 0;
-        for (double us : frames)
-            busy += us;
-        state.counters["frame_work_ms"] = busy / 1000.0;
-        state.counters["MB_per_s"] = static_cast<double>(totalBytes) / (1024.0 * 1024.0) / seconds;
+            static_cast<double>(frames.end() - std::upper_bound(frames.begin(), frames.end(), 1000.0));
         state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
     }
-    fs::remove_all(dir);
+    fs::remove_all(served.dir);
 }
 
 }  // namespace
 
-// The same files fetched by the curl command-line tool, 10 at a time over reused connections, from the same
-// kind of server: the yardstick for the downloader's own overhead.
-void BM_DownloadCurlParallel(benchmark::State& state) {
-    Served served = Serve(state, "curl");
-    const fs::path& dir = served.dir;
-    const std::string& folderUrl = served.folderUrl;
-    const std::vector<std::string>& names = served.names;
-    int64_t totalBytes = served.totalBytes;
-    fs::path config = dir / "curl.conf";
-    {
-        std::ofstream out(config);
-        for (const auto& name : names)
-            out << "url = \"" << folderUrl << "/" << name << "\"\noutput = \""
-                << (dir / "out" / name).string() << "\"\n";
-    }
-    std::string command =
-        "curl --silent --show-error --fail --parallel --parallel-max 10 --config '" + config.string() + "'";
-    for (auto _ : state) {
-        state.PauseTiming();
-        fs::remove_all(dir / "out");
-        fs::create_directories(dir / "out");
-        state.ResumeTiming();
-        if (std::system(command.c_str()) != 0) Die("curl failed: " + command);
-    }
-    state.counters["MB_per_s"] =
-        benchmark::Counter(static_cast<double>(totalBytes) / (1024.0 * 1024.0), benchmark::Counter::kIsRate);
-    fs::remove_all(dir);
-}
-
 // One large package: the frames that carry the most data at once.
-BENCHMARK(BM_DownloadFrameCost)->Args({8, 8192})->Iterations(1)->Unit(benchmark::kMillisecond);
-// Many small archives: the whole update next to curl fetching the same files.
-BENCHMARK(BM_DownloadFrameCost)
-    ->Args({200, 256})
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DownloadCurlParallel)
-    ->Args({200, 256})
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DownloadVsCurl)->Args({8, 8192, 3, 1})->Iterations(1)->Unit(benchmark::kMillisecond);
+// Many small archives, paced as the app is, then back to back.
+BENCHMARK(BM_DownloadVsCurl)->Args({200, 256, 7, 1})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DownloadVsCurl)->Args({200, 256, 7, 0})->Iterations(1)->Unit(benchmark::kMillisecond);
