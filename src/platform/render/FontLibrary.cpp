@@ -2,10 +2,6 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -100,17 +96,6 @@ void CopyOver(SDL_Surface* src, SDL_Surface* dst, int x, int y) {
 
 }  // namespace
 
-// A font file mapped read-only: the faces read their tables and glyphs straight from it, and only the
-// pages they touch take memory.
-struct FontLibrary::Mapping {
-    std::filesystem::path file;
-    void* data = nullptr;
-    size_t size = 0;
-    ~Mapping() {
-        if (data) munmap(data, size);
-    }
-};
-
 FontLibrary::FontLibrary(std::filesystem::path folder)
     : _folder(folder.empty() ? Application::StreamingAssetsPath() / "Fonts" : std::move(folder)) {
     // SDL_ttf counts its users: each library initialises and quits it once.
@@ -129,33 +114,12 @@ FontLibrary::FontLibrary(std::filesystem::path folder)
 FontLibrary::~FontLibrary() {
     for (Face* face : {&_regular, &_bold, &_emoji, &_symbols, &_symbolsBold})
         if (face->font) TTF_CloseFont(face->font);
-    // The faces read from the mappings until they are closed.
-    _mappings.clear();
     if (_ttfReady) TTF_Quit();
 }
 
 void FontLibrary::SetUpFace(Face& face, const char* file, const char* systemFolder, long index) {
     face.files = {{_folder / file, false}, {std::filesystem::path(systemFolder) / file, false}};
     face.index = index;
-}
-
-const FontLibrary::Mapping* FontLibrary::Map(const std::filesystem::path& file) {
-    for (const auto& m : _mappings)
-        if (m->file == file) return m.get();
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat st {};
-    void* data = MAP_FAILED;
-    if (fstat(fd, &st) == 0 && st.st_size > 0)
-        data = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-    ::close(fd);
-    if (data == MAP_FAILED) return nullptr;
-    auto m = std::make_unique<Mapping>();
-    m->file = file;
-    m->data = data;
-    m->size = static_cast<size_t>(st.st_size);
-    _mappings.push_back(std::move(m));
-    return _mappings.back().get();
 }
 
 bool FontLibrary::Open(Face& face) {
@@ -165,9 +129,10 @@ bool FontLibrary::Open(Face& face) {
     for (const auto& [file, embolden] : face.files) {
         std::error_code ec;
         if (!std::filesystem::exists(file, ec)) continue;
-        const Mapping* m = Map(file);
-        if (!m) continue;
-        SDL_RWops* rw = SDL_RWFromConstMem(m->data, static_cast<int>(m->size));
+        // Read through a file stream rather than mapped: the face reads only its tables and the glyphs it
+        // draws, where a mapping of the 20 MB collection faults in (and keeps) whole runs of pages around
+        // each glyph, about three times the memory.
+        SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
         if (!rw) continue;
         face.font = TTF_OpenFontIndexRW(rw, 1, kProbeSize, face.index);
         if (!face.font) continue;

@@ -1,12 +1,11 @@
 #pragma once
 // The app's fonts. Noto Sans CJK (its Simplified Chinese face) draws the text, from the data folder's
 // "Fonts", else from the system's font folder; characters it lacks (emoji, rare symbols) come glyph by
-// glyph from fallback fonts: colour emoji, then a wide-coverage symbol font. Each font file is mapped into
-// memory once and each face opened once; a face is set to the pixel size of whatever is measured or drawn.
+// glyph from fallback fonts: colour emoji, then a wide-coverage symbol font. Each face is opened once, and
+// only when a text needs it, and set to the pixel size of whatever is measured or drawn.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -52,7 +51,6 @@ class FontLibrary {
     static constexpr long kSimplifiedChineseFace = 2;
 
   private:
-    struct Mapping;
     struct Face {
         // Tried in this order; true: the file is drawn emboldened (a regular face standing in for bold).
         std::vector<std::pair<std::filesystem::path, bool>> files;
@@ -76,12 +74,10 @@ class FontLibrary {
     bool Has(Face& face, uint32_t codepoint);
     double Scale(const Face& face, int pixelSize) const;
     int RunWidth(const Run& run, int pixelSize);
-    const Mapping* Map(const std::filesystem::path& file);
     void SetUpFace(Face& face, const char* file, const char* systemFolder, long index);
 
     std::filesystem::path _folder;
     Face _regular, _bold, _emoji, _symbols, _symbolsBold;
-    std::vector<std::unique_ptr<Mapping>> _mappings;
     bool _ttfReady = false;
     bool _reported = false;
     int _facesOpened = 0;
