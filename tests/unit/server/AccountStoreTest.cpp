@@ -477,6 +477,41 @@ TEST_P(AccountStoreTest, ADatabaseOfTheFirstSchemaIsMovedUp) {
 INSTANTIATE_TEST_SUITE_P(Stores, AccountStoreTest, ::testing::ValuesIn(StoreKinds()),
                          [](const auto& info) { return info.param.name; });
 
+// What only the PostgreSQL store has to show (the SQLite store's own tests cover its file).
+// Without a server the suite is not instantiated at all (see below), so nothing here skips itself.
+class PostgresStoreTest : public ::testing::TestWithParam<std::string> {
+  protected:
+    void SetUp() override {
+        _backend = std::make_unique<PostgresBackend>(std::getenv("TERVANE_TEST_POSTGRES"));
+    }
+    std::unique_ptr<PostgresBackend> _backend;
+};
+
+TEST_P(PostgresStoreTest, ADatabaseItCannotWriteStopsTheStart) {
+    // A read-only session, as on a standby or for a user without write rights: the migration cannot run.
+    // The URL ends with its options (the test's search_path); one more goes after them.
+    const std::string readOnly = _backend->url() + "%20-cdefault_transaction_read_only%3Don";
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "new database" : "migrated database");
+        try {
+            PostgresAccountStore store(readOnly);
+            ADD_FAILURE() << "opened a store it cannot write";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("read-only"), std::string::npos) << e.what();
+        }
+        _backend->Open();
+    }
+}
+
+std::vector<std::string> PostgresServers() {
+    const char* server = std::getenv("TERVANE_TEST_POSTGRES");
+    return server && *server ? std::vector<std::string>{"Postgres"} : std::vector<std::string>{};
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, PostgresStoreTest, ::testing::ValuesIn(PostgresServers()),
+                         [](const auto& info) { return info.param; });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PostgresStoreTest);
+
 TEST(AccountStoreSchemaTest, BothStoresMigrateInTheSameSteps) {
     EXPECT_EQ(PostgresAccountStore::SchemaVersion(), SqliteAccountStore::SchemaVersion());
 }
