@@ -17,6 +17,7 @@
 #include "platform/ui/RectMask2D.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/TextMeasure.h"
 
 namespace platform {
 namespace {
@@ -121,9 +122,32 @@ UiRenderer::UiRenderer(SDL_Renderer* renderer, std::filesystem::path fontFolder,
       _texts(renderer, _fonts),
       _sprites(renderer),
       _shapes(renderer),
-      _world(&WorldRenderer::Draw) {}
+      _world(&WorldRenderer::Draw) {
+    TextMeasure::Set([this](const Text& text, float width) { return PreferredHeight(text, width); }, this);
+}
 
-UiRenderer::~UiRenderer() = default;
+UiRenderer::~UiRenderer() {
+    TextMeasure::Clear(this);
+}
+
+float UiRenderer::PreferredHeight(const Text& text, float width) {
+    if (text.text.empty()) return 0;
+    Canvas::ScreenMapping mapping = Canvas::MappingFor(Screen::width(), Screen::height());
+    if (mapping.scale <= 0) return TextMeasure::Estimate(text, width);
+    TextKey key;
+    key.text = text.text;
+    key.pixelSize = std::max(1, static_cast<int>(std::lround(text.fontSize * mapping.scale)));
+    key.rgb = TextTextureCache::PackRgb(text.color);
+    key.wrapWidth = text.overflow == TextOverflow::SingleLine
+                        ? 0
+                        // A pixel narrower than the rectangle may snap to: never fewer lines than drawn.
+                        : std::max(1, static_cast<int>(std::lround(width * mapping.scale)) - 1);
+    key.weight = text.bold ? FontWeight::Bold : FontWeight::Regular;
+    key.richText = text.richText;
+    const Laid* laid = LayOut(key);
+    if (!laid) return TextMeasure::Estimate(text, width);
+    return static_cast<float>(laid->lines.size()) * static_cast<float>(laid->lineSkip) / mapping.scale;
+}
 
 std::vector<UiRenderer::CanvasEntry> UiRenderer::CollectCanvases() {
     std::vector<CanvasEntry> out;
@@ -368,11 +392,17 @@ const UiRenderer::Laid* UiRenderer::LayOut(const TextKey& key) {
     if (!font) return nullptr;
     Laid laid;
     auto runs = RichText::Parse(key.text, BaseColor(key.rgb), key.richText);
-    laid.lines = TextLayout::Wrap(runs, key.wrapWidth, [font](std::string_view s) {
+    // Chinese text is measured a character at a time, mostly the same few hundred: each is asked of the
+    // font once per layout.
+    std::unordered_map<std::string, int> known;
+    laid.lines = TextLayout::Wrap(runs, key.wrapWidth, [font, &known](std::string_view s) {
         if (s.empty()) return 0;
-        int w = 0, h = 0;
         std::string z(s);
+        if (z.size() <= 8)
+            if (auto it = known.find(z); it != known.end()) return it->second;
+        int w = 0, h = 0;
         TTF_SizeUTF8(font, z.c_str(), &w, &h);
+        if (z.size() <= 8) known.emplace(std::move(z), w);
         return w;
     });
     laid.lineSkip = std::max(1, TTF_FontLineSkip(font));

@@ -106,6 +106,8 @@ class UiRenderer {
     // The largest pixel size from `key.pixelSize` down to `minPixelSize` at which the text fits `box`.
     int ShrunkSize(const TextKey& key, int minPixelSize, const PixelRect& box);
     void DropUnusedLayouts();
+    // The height, in canvas units, of a label's text wrapped at `width` canvas units on the current screen.
+    float PreferredHeight(const Text& text, float width);
 
     SDL_Renderer* _renderer;
     Redraw _redraw;

@@ -14,6 +14,7 @@
 #include "platform/ui/ScrollRect.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/TextStack.h"
 #include "platform/ui/Toggle.h"
 #include "platform/ui/ToggleGroup.h"
 #include "platform/ui/VerticalLayoutGroup.h"
@@ -36,3 +37,4 @@ TERVANE_COMPONENT(GridLayoutGroup);
 TERVANE_COMPONENT(HorizontalLayoutGroup);
 TERVANE_COMPONENT(VerticalLayoutGroup);
 TERVANE_COMPONENT(EventTrigger);
+TERVANE_COMPONENT(TextStack);
