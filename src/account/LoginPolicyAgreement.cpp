@@ -18,6 +18,10 @@ namespace {
 constexpr float kLineEm = 1.5f;
 // Latin letters, digits and signs are narrower than an ideograph; 0.6 em covers the wide ones.
 constexpr float kNarrowEm = 0.6f;
+// The most of a text the viewer shows, in UTF-16 units: ten times the longest agreement, and little enough
+// to be laid out within a frame. A longer text ends in a line that says it was cut.
+constexpr size_t kMaxShownUnits = 20000;
+const char* kCutMarker = "\n\n……（内容过长，以下部分未显示）";
 
 bool IsWide(char16_t unit) {
     return (unit >= 0x1100 && unit <= 0x115F) || (unit >= 0x2E80 && unit <= 0xA4CF) ||
@@ -110,13 +114,21 @@ void LoginPolicyAgreement::TextSuccess(const std::string& text) {
 
 void LoginPolicyAgreement::ShowBody(const std::string& text) {
     if (!TextPolicyAgreement) return;
-    TextPolicyAgreement->text = text;
+    // A character of b bytes is at least b / 3 units: a text of more than three bytes a unit is too long,
+    // one of no more bytes than units is not, and only those between are counted.
+    bool tooLong = text.size() > 3 * kMaxShownUnits ||
+                   (text.size() > kMaxShownUnits && platform::Utf16::Length(text) > kMaxShownUnits);
+    if (tooLong) {
+        TextPolicyAgreement->text = platform::Utf16::Left(text, kMaxShownUnits) + kCutMarker;
+    } else {
+        TextPolicyAgreement->text = text;
+    }
     auto* rect = dynamic_cast<platform::RectTransform*>(TextPolicyAgreement->transform());
     if (!rect) return;
     // Only a label with a height of its own (not stretched by its anchors) can grow with its text.
     if (rect->anchorMin.y == rect->anchorMax.y) {
         float width = rect->GetCanvasRect().width;
-        rect->sizeDelta.y = EstimatedHeight(text, width, TextPolicyAgreement->fontSize);
+        rect->sizeDelta.y = EstimatedHeight(TextPolicyAgreement->text, width, TextPolicyAgreement->fontSize);
     }
     // Every text opens at its beginning.
     for (platform::GameObject* o = rect->gameObject()->parent(); o; o = o->parent()) {

@@ -41,6 +41,10 @@ size_t Utf16::Length(std::string_view utf8) {
 }
 
 std::string Utf16::Left(std::string_view utf8, size_t count) {
+    // A character of b bytes gives at least b / 3 units, so the first `count` units lie in the first
+    // 3 * count bytes (plus one partly cut character, which then falls beyond them): a long text is not
+    // decoded whole for its beginning.
+    if (count < utf8.size() / 3) utf8 = utf8.substr(0, 3 * count + 3);
     auto u = FromUtf8(utf8);
     if (count >= u.size()) return ToUtf8(u);
     if (count > 0 && u[count - 1] >= 0xD800 && u[count - 1] <= 0xDBFF) --count;

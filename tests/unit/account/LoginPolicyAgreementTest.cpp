@@ -8,6 +8,7 @@
 
 #include "platform/render/FontLibrary.h"
 #include "platform/render/TextTextureCache.h"
+#include "platform/text/Utf16.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/ScrollRect.h"
 #include "unit/account/LoginSceneTest.h"
@@ -106,6 +107,31 @@ TEST_F(LoginPolicyAgreementTest, ALateAnswerDoesNotReplaceANewerText) {
     server.Release();
     ASSERT_TRUE(StepUntilAnswered());
     EXPECT_EQ(Shown(kViewer + "/Card/Title"), "隐私政策");
+    EXPECT_EQ(Shown(kBody), AgreementText("隐私政策"));
+}
+
+TEST_F(LoginPolicyAgreementTest, AHugeTextIsCutWithALineThatSaysSo) {
+    // 6.5 MB, as a broken or hostile content server might send.
+    std::string huge;
+    while (huge.size() < 6500000)
+        huge += "本协议说明家长和孩子使用训练服务时的权利与义务，请仔细阅读。\n";
+    server.Answer(kFolder + "tulm_privacy.txt", 200, huge);
+    Press("Canvas/LoginRegister/ButtonPrivacy");
+    ASSERT_TRUE(StepUntilAnswered());
+    const std::string shown = Shown(kBody);
+    const std::string marker = "……（内容过长，以下部分未显示）";
+    ASSERT_GT(shown.size(), marker.size());
+    EXPECT_EQ(shown.substr(shown.size() - marker.size()), marker);
+    EXPECT_LT(Utf16::Length(shown), 20100u);
+    EXPECT_EQ(shown.substr(0, 3000), huge.substr(0, 3000)) << "the beginning as received";
+    auto* body = Get<RectTransform>(kBody);
+    EXPECT_GT(body->GetCanvasRect().height, 20000) << "tall enough for all it shows";
+
+    // A text of ordinary length is not touched.
+    server.Answer(kFolder + "tulm_privacy.txt", 200, AgreementText("隐私政策"));
+    Press(kViewer + "/ButtonClose");
+    Press("Canvas/LoginRegister/ButtonPrivacy");
+    ASSERT_TRUE(StepUntilAnswered());
     EXPECT_EQ(Shown(kBody), AgreementText("隐私政策"));
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <ostream>
 #include <vector>
@@ -146,6 +148,17 @@ TEST(Utf16, CountsAndCutsCodeUnits) {
     // Ill-formed bytes come out as U+FFFD whether the text is cut or not.
     EXPECT_EQ(Utf16::Left("a\x80", 1), "a");
     EXPECT_EQ(Utf16::Left("a\x80", 2), "a\xEF\xBF\xBD");
+    // The beginning of a long text cuts where the whole text would: every count over a mix of one-, two-,
+    // three- and four-byte characters and a stray byte.
+    std::string mixed;
+    for (int i = 0; i < 20; ++i)
+        mixed += "a\xC3\xA9\xF0\x9F\x98\x80中\x80";
+    std::u16string whole = Utf16::FromUtf8(mixed);
+    for (size_t n = 0; n <= whole.size() + 1; ++n) {
+        size_t keep = std::min(n, whole.size());
+        if (keep > 0 && keep < whole.size() && whole[keep - 1] >= 0xD800 && whole[keep - 1] <= 0xDBFF) --keep;
+        ASSERT_EQ(Utf16::Left(mixed, n), Utf16::ToUtf8(whole.substr(0, keep))) << n;
+    }
     EXPECT_EQ(Utf16::Right("\x80"
                            "a",
                            5),
