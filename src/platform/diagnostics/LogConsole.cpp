@@ -1,6 +1,7 @@
 #include "platform/diagnostics/LogConsole.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 
@@ -386,6 +387,13 @@ void LogConsoleScroll::OnDrag(PointerEventData& eventData) {
         _carry -= static_cast<float>(whole);
         console->ScrollLines(whole);
     }
+}
+
+void LogConsoleScroll::OnScroll(PointerEventData& eventData) {
+    LogConsole* console = LogConsole::Find();
+    // A step up (y > 0) goes back towards older lines.
+    int steps = static_cast<int>(std::lround(eventData.scrollDelta.y));
+    if (console && steps != 0) console->ScrollLines(steps * kLinesPerWheelStep);
 }
 
 }  // namespace platform

@@ -101,10 +101,16 @@ class LogConsole : public Component {
 };
 
 // The drag and wheel area of the console's lines.
-class LogConsoleScroll : public Component, public IBeginDragHandler, public IDragHandler {
+class LogConsoleScroll : public Component,
+                         public IBeginDragHandler,
+                         public IDragHandler,
+                         public IScrollHandler {
   public:
+    static constexpr int kLinesPerWheelStep = 3;
+
     void OnBeginDrag(PointerEventData& eventData) override;
     void OnDrag(PointerEventData& eventData) override;
+    void OnScroll(PointerEventData& eventData) override;
 
   private:
     float _carry = 0;

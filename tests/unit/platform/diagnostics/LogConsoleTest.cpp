@@ -10,6 +10,7 @@
 #include "platform/base/Log.h"
 #include "platform/diagnostics/SupportArchive.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/ui/PointerEventData.h"
 #include "platform/ui/Text.h"
 
 using namespace platform;
@@ -185,6 +186,24 @@ TEST_F(LogConsoleTest, ControlsFilterPauseCopyAndExport) {
     console.TogglePause();
     Frames(1);
     EXPECT_NE(console.shownText().find("while paused"), std::string::npos);
+
+    // A wheel step up over the lines goes three lines back, and stays there while lines arrive.
+    console.ShowFilter(LogFilter::All);
+    for (int i = 0; i < 40; ++i)
+        Log::Info("filler " + std::to_string(i));
+    Frames(1);
+    PointerEventData wheel;
+    wheel.scrollDelta = {0, 1};
+    auto* scroll = console.gameObject()->GetComponentInChildren<LogConsoleScroll>();
+    ASSERT_NE(scroll, nullptr);
+    scroll->OnScroll(wheel);
+    Frames(1);
+    EXPECT_EQ(console.view().scrolledBack(), LogConsoleScroll::kLinesPerWheelStep);
+    EXPECT_EQ(console.shownText().find("filler 39"), std::string::npos);
+    EXPECT_NE(console.shownText().find("filler 36"), std::string::npos);
+    wheel.scrollDelta = {0, -5};
+    scroll->OnScroll(wheel);
+    EXPECT_TRUE(console.view().following());
 
     LogConsole::SetExportSource([] { return std::vector<ExportFile>{{"device.json", "{}"}}; });
     std::string bytes = LogConsole::ExportBytes();
