@@ -183,6 +183,26 @@ bool Application::OpenURL(std::string_view url) {
         return false;
     }
 
+    if (!Launch(std::string(url))) return false;
+    Log::Info("Opened a " + *scheme + " link");
+    return true;
+}
+
+bool Application::ShowFolder(const std::filesystem::path& folder) {
+    std::error_code ec;
+    if (!folder.is_absolute() || !std::filesystem::is_directory(folder, ec)) {
+        Log::Warning("Refused to show a folder that is not an absolute path to a folder");
+        return false;
+    }
+    if (HasControlCharacter(folder.string())) {
+        Log::Warning("Refused to show a folder whose path holds control characters");
+        return false;
+    }
+    return Launch(folder.string());
+}
+
+// Starts the opener with one argument, without waiting for it.
+bool Application::Launch(std::string argument) {
     auto& st = State();
     CollectUnreaped(st);
     std::string program;
@@ -190,7 +210,6 @@ bool Application::OpenURL(std::string_view url) {
         std::lock_guard lock(st.mutex);
         program = st.urlOpener;
     }
-    std::string argument(url);
     char* argv[] = {program.data(), argument.data(), nullptr};
 
     // The opener gets no stdin and a clean signal state, whatever this process has blocked or ignored.
@@ -219,7 +238,6 @@ bool Application::OpenURL(std::string_view url) {
         return false;
     }
     Reap(pid);
-    Log::Info("Opened a " + *scheme + " link");
     return true;
 }
 

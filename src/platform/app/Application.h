@@ -28,6 +28,8 @@ class Application {
     // link is one argument of the opener, never seen by a shell. False when refused or the opener could not
     // be started.
     static bool OpenURL(std::string_view url);
+    // Shows a local folder (an absolute path) in the desktop's file manager, through the same opener.
+    static bool ShowFolder(const std::filesystem::path& folder);
     // The program (looked up in PATH) that OpenURL runs with the link; empty restores "xdg-open".
     static void SetUrlOpener(std::string program);
 
@@ -71,6 +73,9 @@ class Application {
     // Decodes %XX escapes; "+" stays "+", malformed escapes are kept as written and bytes that are not
     // UTF-8 become U+FFFD by Utf8's rule, so the result is always valid UTF-8.
     static std::string UnEscapeURL(std::string_view text);
+
+  private:
+    static bool Launch(std::string argument);
 };
 
 }  // namespace platform

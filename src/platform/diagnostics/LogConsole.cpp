@@ -325,7 +325,7 @@ void LogConsole::ExportFromButton() {
         return;
     }
     SetStatus("已导出：" + file.string());
-    if (revealExports) Application::OpenURL("file://" + file.parent_path().string());
+    if (revealExports) Application::ShowFolder(std::filesystem::absolute(file).parent_path());
 }
 
 void LogConsole::ScrollLines(int lines) {

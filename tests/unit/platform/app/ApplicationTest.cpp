@@ -95,6 +95,15 @@ TEST_F(OpenUrlTest, PassesTheLinkAsOneUnchangedArgument) {
     EXPECT_FALSE(fs::exists("pwned"));
 }
 
+TEST_F(OpenUrlTest, ShowsOnlyAnExistingFolderGivenByItsAbsolutePath) {
+    ASSERT_TRUE(Application::ShowFolder(_dir));
+    EXPECT_EQ(RecordedRun().args, std::vector<std::string>{_dir.string()});
+    for (const fs::path& bad : {fs::path("relative/folder"), _dir / "missing", _dir / "opener.sh"}) {
+        SCOPED_TRACE(bad.string());
+        EXPECT_FALSE(Application::ShowFolder(bad));
+    }
+}
+
 TEST_F(OpenUrlTest, RefusesUnsafeLinks) {
     const std::vector<std::string> urls = {
         "",
