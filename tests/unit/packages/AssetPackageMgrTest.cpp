@@ -75,6 +75,11 @@ class AssetPackageMgrTest : public ::testing::Test {
         ASSERT_TRUE(rt.scenes().LoadScene("InitScene"));
         ASSERT_TRUE(HotUpdateCanvas::Instance);
         canvas = HotUpdateCanvas::Instance.Get();
+        // Only the progress screen is wanted: the boot would move on to the login page (and make it the main
+        // package) once its splash has faded, which a slow machine reaches within one test.
+        GameObject* boot = rt.scenes().FindByPath("InitScene");
+        ASSERT_NE(boot, nullptr);
+        boot->SetActive(false);
         Navigation::SetNavigator(nullptr);
         GameStatic::UpdateMode = UpdateMode::HostPlayMode;
         GameStatic::MainPackageName = "HomePage";

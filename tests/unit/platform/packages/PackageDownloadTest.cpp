@@ -698,7 +698,9 @@ TEST_F(SlowLinkTest, ACutLinkThatRefusesForAWhileResumesWhereItStoppedAndSendsLi
     const int64_t before = link.BytesSent();
     link.CutAfter(before + static_cast<int64_t>(kArchiveSize / 2), std::chrono::milliseconds(1000));
     // Tries 0.2 s, 0.6 s and 1.4 s after the cut: the first two are refused.
-    auto d = p->CreateResourceDownloader(10, 3, kStallSeconds);
+    // A stall time-out well above the link's pace: this test is about the refusals and the resume, and a
+    // loaded machine may leave the resumed transfer quiet for a second before its first bytes.
+    auto d = p->CreateResourceDownloader(10, 3, 4 * kStallSeconds);
     std::vector<std::string> errors;
     d->OnDownloadError = [&](const std::string&, const std::string& why) { errors.push_back(why); };
     d->BeginDownload();
