@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/AppAutomation.h"
 #include "app/AppWiring.h"
 #include "app/Diagnostics.h"
 #include "clinical/ClinicalAutomation.h"
@@ -250,6 +251,7 @@ int main(int argc, char** argv) {
             });
             ClinicalAutomation::Register(driver);
             driver.AddCommand("console", ConsoleCommand);
+            AppAutomation::Register(driver);
             if (offscreen)
                 driver.AddCommand("screenshot", [&](const Json& c) { return Screenshot(*offscreen, c); });
             rc = driver.Run(std::cin, std::cout);

@@ -256,4 +256,10 @@ TEST_F(HomeFlowTest, BackKeyClosesPanelsNewestFirstOnTheHomePageAndAsksToQuitOve
     back();
     EXPECT_FALSE(canvas("QuitApp"));
     EXPECT_EQ(Send({{"cmd", "scene"}})["active"], "SharpnessTraining");
+
+    // The driver's own way between scenes takes the same road through the update driver.
+    ASSERT_EQ(Send({{"cmd", "navigate"}, {"scene", "HyperopiaTest"}})["ok"], true);
+    ASSERT_TRUE(app->WaitForScene("HyperopiaTest", 60));
+    back();
+    EXPECT_TRUE(canvas("QuitApp"));
 }

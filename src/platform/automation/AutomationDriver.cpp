@@ -345,9 +345,33 @@ Json AutomationDriver::Set(const Json& c) {
     Component* target = FindComponent(type);
     const ComponentTypeInfo* info = ComponentRegistry::Find(type);
     AutomationContext ctx(_runtime.scenes());
+    // The label of an input field shows the field's text and is rewritten from it: a value set on the
+    // label would be gone a frame later, so the field takes it, as if it had been typed.
+    auto current = info->Get(*target, field, ctx);
+    if (!current) Fail(type + " has no field '" + field + "'");
+    if (InputField* input = InputFieldBehind(*current)) {
+        if (!v->is_string()) Fail(type + "." + field + " is an input field: its value is a text");
+        RequireVisible(input->gameObject());
+        if (!input->IsInteractable()) Fail(Quote(input->gameObject()) + " is not interactable");
+        input->SetTextFromUser(v->get<std::string>());
+        // What the content type and the limit kept of it.
+        return {{"text", input->text}};
+    }
     if (!info->Set(*target, field, *v, ctx)) Fail(type + " has no field '" + field + "'");
     if (!ctx.errors.empty()) Fail(ctx.errors.front());
     return Json::object();
+}
+
+InputField* AutomationDriver::InputFieldBehind(const Json& reference) const {
+    if (!reference.is_object() || !reference.contains("path") || !reference["path"].is_string())
+        return nullptr;
+    GameObject* object = _runtime.scenes().FindByPath(reference["path"].get<std::string>());
+    if (!object) return nullptr;
+    if (auto* input = object->GetComponent<InputField>()) return input;
+    for (GameObject* o = object->parent(); o; o = o->parent())
+        if (auto* input = o->GetComponent<InputField>())
+            return input->textComponent && input->textComponent->gameObject() == object ? input : nullptr;
+    return nullptr;
 }
 
 Json AutomationDriver::Prefs() const {

@@ -19,6 +19,8 @@
 
 namespace platform {
 
+class InputField;
+
 class AutomationDriver {
   public:
     // A command's answer data (merged into {"ok":true,...}); throw std::runtime_error for {"ok":false}.
@@ -46,6 +48,9 @@ class AutomationDriver {
     Json Set(const Json& c);
     Json Prefs() const;
     Component* FindComponent(const std::string& type) const;
+    // The input field that a field's reference (as `get` answers it) stands for: the field itself, or
+    // the field whose label it is. Null for anything else.
+    InputField* InputFieldBehind(const Json& reference) const;
 
     Json Click(const Json& c);
     Json Type(const Json& c);

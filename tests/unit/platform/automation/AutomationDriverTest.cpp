@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/automation/AutomationDriver.h"
 #include "platform/input/Input.h"
 #include "platform/prefs/PlayerPrefs.h"
@@ -21,6 +23,9 @@ class Form : public Component {
     Ref<InputField> phone;
     Ref<Toggle> agree;
     Ref<Text> title;
+    Ref<Text> codeLabel;
+    Ref<InputField> locked;
+    std::vector<Ref<GameObject>> rows;
     int submitted = 0;
     std::string lastPhone;
     void ButtonSubmit(int times) { submitted += times; }
@@ -30,6 +35,9 @@ class Form : public Component {
         v("phone", phone);
         v("agree", agree);
         v("title", title);
+        v("codeLabel", codeLabel);
+        v("locked", locked);
+        v("rows", rows);
         v("submitted", submitted);
     }
     static void Handlers(HandlerTable<Form>& h) {
@@ -43,12 +51,16 @@ class AutomationDriverTest : public ::testing::Test {
     void SetUp() override {
         PlayerPrefs::SetStore(nullptr);
         auto op = rt.scenes().LoadSceneFromText("Form", "form", R"({"objects":[
-            {"name":"Form","components":[{"type":"AutomationTestForm","phone":"Form/Phone","agree":"Form/Agree","title":"Form/Title"}],
+            {"name":"Form","components":[{"type":"AutomationTestForm","phone":"Form/Phone","agree":"Form/Agree","title":"Form/Title",
+                "codeLabel":"Form/Code/Text","locked":"Form/Locked","rows":["Form/Agree","Form/Title"]}],
              "children":[
                {"name":"Phone","components":[{"type":"InputField","characterLimit":11,"onValueChanged":[
                    {"target":"Form","component":"AutomationTestForm","handler":"OnPhone","args":["$value"]}]}]},
                {"name":"Agree","components":[{"type":"Toggle"}]},
-               {"name":"Title","components":[{"type":"Text","text":"登录"}]}]}]})",
+               {"name":"Title","components":[{"type":"Text","text":"登录"}]},
+               {"name":"Code","components":[{"type":"InputField","characterLimit":6,"textComponent":"Form/Code/Text"}],
+                "children":[{"name":"Text","components":[{"type":"Text"}]}]},
+               {"name":"Locked","components":[{"type":"InputField","interactable":false}]}]}]})",
                                                 nullptr, LoadSceneMode::Single);
         rt.Step(1.0f / 60);
         ASSERT_TRUE(op->error.empty()) << op->error;
@@ -94,6 +106,47 @@ TEST_F(AutomationDriverTest, GetSetAndCallGoThroughControls) {
         Do(R"({"cmd":"call","component":"AutomationTestForm","method":"ButtonSubmit","args":[2]})")["ok"],
         true);
     EXPECT_EQ(Do(R"({"cmd":"get","component":"AutomationTestForm","field":"submitted"})")["value"], 2);
+}
+
+TEST_F(AutomationDriverTest, SetOnAnInputFieldsLabelTypesIntoTheFieldAndSticks) {
+    auto* form = FindObjectOfType<Form>();
+    auto a = Do(R"({"cmd":"set","component":"AutomationTestForm","field":"codeLabel","value":"12345678"})");
+    ASSERT_EQ(a["ok"], true) << a.dump();
+    EXPECT_EQ(a["text"], "123456") << "as typing would: cut to the limit";
+    auto* code = form->codeLabel->gameObject()->parent()->GetComponent<InputField>();
+    EXPECT_EQ(code->text, "123456");
+    Do(R"({"cmd":"tick","frames":2})");
+    EXPECT_EQ(form->codeLabel->text, "123456") << "the field keeps its label showing what was set";
+    EXPECT_EQ(Do(R"({"cmd":"get","component":"AutomationTestForm","field":"codeLabel"})")["value"]["text"],
+              "123456");
+
+    // What cannot take effect says so, and changes nothing.
+    const char* refused[] = {
+        R"({"cmd":"set","component":"AutomationTestForm","field":"locked","value":"1"})",
+        R"({"cmd":"set","component":"AutomationTestForm","field":"codeLabel","value":12})",
+    };
+    for (auto* line : refused) {
+        auto r = Do(line);
+        EXPECT_EQ(r["ok"], false) << line;
+        EXPECT_TRUE(r["error"].is_string()) << line;
+    }
+    EXPECT_EQ(form->locked->text, "");
+    EXPECT_EQ(code->text, "123456");
+    form->phone->gameObject()->SetActive(false);
+    EXPECT_EQ(Do(R"({"cmd":"set","component":"AutomationTestForm","field":"phone","value":"1"})")["ok"],
+              false)
+        << "a hidden field cannot be typed into";
+    EXPECT_EQ(form->phone->text, "");
+}
+
+TEST_F(AutomationDriverTest, GetOfAListFieldAnswersTheListWithPaths) {
+    auto a = Do(R"({"cmd":"get","component":"AutomationTestForm","field":"rows"})");
+    ASSERT_EQ(a["ok"], true) << a.dump();
+    ASSERT_TRUE(a["value"].is_array()) << a.dump();
+    ASSERT_EQ(a["value"].size(), 2u);
+    EXPECT_EQ(a["value"][0]["path"], "Form/Agree");
+    EXPECT_EQ(a["value"][1]["path"], "Form/Title");
+    EXPECT_EQ(a["value"][1]["text"], "登录");
 }
 
 TEST_F(AutomationDriverTest, BadCommandsAnswerErrorsAndTheAppGoesOn) {
