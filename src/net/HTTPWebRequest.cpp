@@ -10,9 +10,11 @@
 #include "core/tools/CommonTools.h"
 #include "platform/base/Json.h"
 #include "platform/base/Log.h"
+#include "platform/ui/Button.h"
 #include "scenes/AssetBundleManager.h"
 
 using platform::Coroutine;
+using platform::Ref;
 using platform::WebRequest;
 
 namespace {
@@ -65,6 +67,33 @@ std::optional<HTTPWebRequest::BackendDataCode> ReadEnvelope(const platform::Json
 
 using Download = WebRequest::DownloadKind;
 
+namespace {
+
+// Keeps a request's control non-interactable while the request runs, and gives it back when the answer is
+// in, or when the sequence ends without one (its owner gone). A control that was not usable to begin with
+// is left as it was.
+class SenderHold {
+  public:
+    explicit SenderHold(const Ref<platform::Selectable>& sender) {
+        if (sender && sender->interactable) {
+            _held = sender;
+            sender->interactable = false;
+        }
+    }
+    ~SenderHold() { Release(); }
+    SenderHold(const SenderHold&) = delete;
+    SenderHold& operator=(const SenderHold&) = delete;
+    void Release() {
+        if (_held) _held->interactable = true;
+        _held.Reset();
+    }
+
+  private:
+    Ref<platform::Selectable> _held;
+};
+
+}  // namespace
+
 const HTTPWebRequest::Kind HTTPWebRequest::AssetBundleKind{"HTTPWebRequest.HTTPAssetBundleGet", Method::Get,
                                                            Download::AssetBundle, false, false};
 const HTTPWebRequest::Kind HTTPWebRequest::TextureKind{"HTTPWebRequest.HTTPTextureGet", Method::Get,
@@ -113,6 +142,7 @@ void HTTPWebRequest::StartRequest(HttpFromConfig config, const Kind& kind) {
         platform::Log::Error(config.Url + "\n没有可用的网络请求系统，请求未发送");
         return;
     }
+    if (kind.envelope && !config.Sender) config.Sender = platform::Button::Pressing();
     StartCoroutine(Send(std::move(config), kind), kind.name);
 }
 
@@ -136,8 +166,11 @@ WebRequest HTTPWebRequest::Build(const HttpFromConfig& config, const Kind& kind)
 // NOTE: the sequence sends and dispatches inline. Handing the record by value to a nested coroutine inside
 // the co_await would make it a temporary of that expression, which g++ 12 can destroy twice.
 Coroutine HTTPWebRequest::Send(HttpFromConfig config, Kind kind) {
+    SenderHold hold(config.Sender);
     WebRequest request = Build(config, kind);
     co_await request.Send(*_web);
+    // Usable again before the callbacks run: a sent code's countdown locks its button anew.
+    hold.Release();
     StartNetworkResult(request, config, kind.envelope);
 }
 

@@ -12,6 +12,7 @@
 #include "platform/base/Json.h"
 #include "platform/base/Ref.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Selectable.h"
 
 class HttpFromConfig {
   public:
@@ -25,6 +26,10 @@ class HttpFromConfig {
     platform::Ref<platform::Image> Image;
     // The form fields of a form POST.
     std::map<std::string, std::string> FromDic;
+    // The control that started the request: not interactable until the request has its answer or has
+    // timed out, so a second tap cannot send it again. The API kinds take the button whose click sends
+    // them when none is given.
+    platform::Ref<platform::Selectable> Sender;
 
     std::function<void(std::shared_ptr<platform::AssetBundle>)> AssetBundleSuccess;
     std::function<void(std::shared_ptr<platform::AudioClip>)> AudioSuccess;

@@ -1,5 +1,7 @@
 #pragma once
 // A pressable control with a click event; not interactable means it ignores presses and looks disabled.
+#include <utility>
+
 #include "platform/ui/Selectable.h"
 #include "platform/ui/UIEvent.h"
 
@@ -11,8 +13,14 @@ class Button : public Selectable, public IPointerClickHandler {
 
     // A press that the user made; ignored while the button is not usable.
     void Press() {
-        if (IsInteractable()) onClick.Invoke();
+        if (!IsInteractable()) return;
+        Ref<Button> outer = std::exchange(_pressing, Ref<Button>(this));
+        onClick.Invoke();
+        _pressing = outer;
     }
+    // The button whose click handlers are running now, or null: what a click starts (a request) can keep
+    // its button from a second press until it is done.
+    static Button* Pressing() { return _pressing.Get(); }
     void OnPointerClick(PointerEventData&) override { Press(); }
 
     template <class V>
@@ -21,6 +29,9 @@ class Button : public Selectable, public IPointerClickHandler {
         v("onClick", onClick);
     }
     void DescribeForAutomation(Json& out) const override { out["interactable"] = interactable; }
+
+  private:
+    static inline Ref<Button> _pressing;
 };
 
 }  // namespace platform

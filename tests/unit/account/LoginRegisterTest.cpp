@@ -23,8 +23,10 @@ const std::string kCodeButton = kForm + "ValidatePanel/ButtonCode";
 class LoginRegisterTest : public LoginSceneTest {};
 
 TEST_F(LoginRegisterTest, ButtonsCheckInOrderAndSendWhatPasses) {
-    // Held answers keep the page as it is between the cases.
-    for (const char* path : {"/app/send_code", "/app/code_register_login", "/app/login"})
+    // Held answers keep the page as it is between the cases; a held request keeps its button busy, so it
+    // is let go (a 404, which changes nothing on the page) before the next case.
+    const char* const sent[] = {"/app/send_code", "/app/code_register_login", "/app/login"};
+    for (const char* path : sent)
         server.Hold(path);
     struct Case {
         const char* name;
@@ -148,6 +150,12 @@ TEST_F(LoginRegisterTest, ButtonsCheckInOrderAndSendWhatPasses) {
         EXPECT_EQ(request.body, c.body);
         EXPECT_EQ(request.Header("Content-Type"), "application/json");
         EXPECT_FALSE(request.HasHeader("X-Authorization-With"));
+        Log::TakeRecent();
+        server.Release();
+        ASSERT_TRUE(StepUntil([&] { return Get<Button>(kForm + c.button)->interactable; }));
+        CommonTools::TakeToasts();
+        for (const char* path : sent)
+            server.Hold(path);
     }
     EXPECT_EQ(server.Paths(), paths) << "a rejected tap sent something";
 }
@@ -210,6 +218,86 @@ TEST_F(LoginRegisterTest, OnlyAnAcceptedCodeRequestLocksTheButton) {
         EXPECT_EQ(Get<Button>(kCodeButton)->interactable, !c.locked);
         EXPECT_EQ(Shown(kCodeButton + "/Label"), c.label);
         EXPECT_EQ(CommonTools::TakeToasts(), c.toasts);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Every button of the login page that sends a request, on the form and on the password panel: a second
+// tap while the request is out sends nothing (the first answer would spend the code the second needs),
+// and the button is usable again once the answer is in, whether the backend accepted, refused or failed.
+TEST_F(LoginRegisterTest, AButtonThatSentARequestWaitsForItsAnswer) {
+    const std::string card = "Canvas/LoginPassword/Card/";
+    struct Case {
+        const char* name;
+        std::vector<std::string> opens;  // buttons that bring the form up
+        std::vector<std::pair<std::string, std::string>> fields;
+        std::string button;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"send a login code",
+         {kForm + "TabValidate"},
+         {{kForm + "ValidatePanel/Phone", "13800000000"}},
+         kCodeButton,
+         "/app/send_code"},
+        {"log in with a code",
+         {kForm + "TabValidate"},
+         {{kForm + "ValidatePanel/Phone", "13800000000"}, {kForm + "ValidatePanel/Code", "2468"}},
+         kForm + "ValidatePanel/ButtonLogin",
+         "/app/code_register_login"},
+        {"log in with a password",
+         {kForm + "TabAccount"},
+         {{kForm + "AccountPanel/Phone", "13800000000"}, {kForm + "AccountPanel/Password", "pw"}},
+         kForm + "AccountPanel/ButtonLogin",
+         "/app/login"},
+        {"send a reset code",
+         {kForm + "TabAccount", kForm + "AccountPanel/ButtonForgetPassword"},
+         {{card + "Phone", "13800000000"}},
+         card + "ButtonCode",
+         "/app/send_code"},
+        {"set the password",
+         {kForm + "TabAccount", kForm + "AccountPanel/ButtonForgetPassword"},
+         {{card + "Phone", "13800000000"},
+          {card + "Password1", "pw"},
+          {card + "Password2", "pw"},
+          {card + "Code", "2468"}},
+         card + "ButtonConfirm",
+         "/app/forget_password"},
+    };
+    // The answers that end the wait: a refusal, a server failure.
+    const std::pair<int, std::string> answers[] = {{200, R"({"code":500,"msg":"验证码已失效"})"}, {500, ""}};
+    for (const Case& c : cases) {
+        for (const auto& [status, body] : answers) {
+            SCOPED_TRACE(std::string(c.name) + ", answered " + std::to_string(status));
+            LoadScene();
+            server.Reset();
+            server.Hold(c.path);
+            Agree(true);
+            for (const auto& open : c.opens)
+                Press(open);
+            for (const auto& [field, text] : c.fields)
+                Type(field, text);
+            Press(c.button);
+            ASSERT_TRUE(WaitForRequests(1));
+            auto* button = Get<Button>(c.button);
+            EXPECT_FALSE(button->interactable) << "busy while the request is out";
+            Press(c.button);
+            for (int i = 0; i < 10; ++i)
+                rt.Step(1.0f / 60);
+            EXPECT_EQ(server.RequestCount(c.path), 1) << "the second tap sent nothing";
+
+            Log::TakeRecent();
+            server.Answer(c.path, status, body);
+            server.Release();
+            ASSERT_TRUE(StepUntil([&] { return button->interactable; }));
+            Press(c.button);
+            EXPECT_TRUE(WaitForRequests(2)) << "usable again once answered";
+            server.Release();
+            CommonTools::TakeToasts();
+        }
     }
 }
 

@@ -386,6 +386,73 @@ TEST_F(HomePageTest, PasswordChangeChecksInOrder) {
         EXPECT_NE(r.path.rfind("/app/", 0), 0u) << "no API call before the checks pass: " << r.path;
 }
 
+// Every button of the page that sends a request waits for its answer: a second tap while the request is out
+// sends nothing, and the button is usable again once the answer is in.
+TEST_F(HomePageTest, AButtonThatSentARequestWaitsForItsAnswer) {
+    const std::string user = "Canvas/Pages/HomeUser/";
+    const std::string password = "Canvas/PasswordDialog/Body/";
+    struct Case {
+        const char* name;
+        std::vector<std::string> opens;  // what brings the button up, pressed again before the second try
+        std::vector<std::pair<std::string, std::string>> fields;
+        std::string button;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"first choice", {}, {}, kFirst + "ButtonDontKnow", "/app/user_vision_labels"},
+        {"feedback",
+         {user + "ButtonReport"},
+         {{"Canvas/ReportDialog/Body/InputFieldReport", "很好用"}},
+         "Canvas/ReportDialog/Body/ButtonSend",
+         "/app/add_leave_word_info"},
+        {"password code", {user + "ButtonPassword"}, {}, password + "ButtonCode", "/app/send_code"},
+        {"password change",
+         {user + "ButtonPassword"},
+         {{password + "Password1", "abc123"},
+          {password + "Password2", "abc123"},
+          {password + "Code", "2468"}},
+         password + "ButtonOk",
+         "/app/forget_password"},
+        {"account deletion",
+         {user + "ButtonWriteOff"},
+         {},
+         "Canvas/WriteOffDialog/Body/ButtonOk",
+         "/app/user_write_off"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.Reset();
+        server.Hold(c.path);
+        Load();
+        Switch("Canvas/BottomBar/ToggleUser", true);
+        auto open = [&] {
+            for (const auto& o : c.opens)
+                Press(o);
+            for (const auto& [field, text] : c.fields)
+                Type(field, text);
+        };
+        open();
+        Press(c.button);
+        ASSERT_TRUE(StepUntil([&] { return server.RequestCount(c.path) == 1; }));
+        auto* button = Get<Button>(c.button);
+        EXPECT_FALSE(button->interactable) << "busy while the request is out";
+        open();
+        Press(c.button);
+        Step(0.2f);
+        EXPECT_EQ(server.RequestCount(c.path), 1) << "the second tap sent nothing";
+
+        server.Answer(c.path, 200, R"({"code":500,"msg":"稍后再试"})");
+        server.Release();
+        ASSERT_TRUE(StepUntil([&] { return button->interactable; }));
+        open();
+        Press(c.button);
+        EXPECT_TRUE(StepUntil([&] { return server.RequestCount(c.path) == 2; }))
+            << "usable again once answered";
+        server.Release();
+        CommonTools::TakeToasts();
+    }
+}
+
 TEST_F(HomePageTest, LogoutEndsTheSessionAfterOneSecondUnlessTheTabIsLeft) {
     PlayerPrefs::SetInt(GameConst::MyUserAmblyopiaSelection, 1);
     PlayerPrefs::SetString(GameConst::MyUserInfoNickName, "小明");
