@@ -17,7 +17,9 @@ mkdir -p "$server_data"
 ./build/release/server/tervane-server --listen "127.0.0.1:${port}" --dev --db "${server_data}/tervane.db" \
   --content build/release/publish &
 server=$!
-trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null || true' EXIT
+# Stopping a server that is already gone is no failure of this script: the app's status is what it exits
+# with.
+trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true' EXIT
 # Wait (at most 10 s) until the server takes connections, so the first update finds it.
 for _ in $(seq 100); do
   (exec 3<>"/dev/tcp/127.0.0.1/${port}") 2>/dev/null && break
@@ -26,4 +28,19 @@ for _ in $(seq 100); do
 done
 export TERVANE_CONTENT_URL="http://127.0.0.1:${port}"
 export TERVANE_API_URL="http://127.0.0.1:${port}/app"
-./build/release/tervane "$@"
+# Says at once when the server stops while the app runs: from then on every request of the app fails.
+(
+  while kill -0 "$server" 2>/dev/null; do sleep 1; done
+  echo "run: tervane-server (pid $server) stopped while the app was running; requests to 127.0.0.1:${port} now fail" >&2
+) &
+watcher=$!
+app_status=0
+./build/release/tervane "$@" || app_status=$?
+kill "$watcher" 2>/dev/null || true
+wait "$watcher" 2>/dev/null || true
+if ! kill -0 "$server" 2>/dev/null; then
+  server_status=0
+  wait "$server" 2>/dev/null || server_status=$?
+  echo "run: tervane-server had stopped (exit status ${server_status}); the app exited with ${app_status}" >&2
+fi
+exit "$app_status"
