@@ -9,6 +9,7 @@
 #include "AccountService.h"
 #include "ApiServer.h"
 #include "DevSmsSender.h"
+#include "GuardedHttpServer.h"
 #include "LogOnlySmsSender.h"
 #include "PostgresAccountStore.h"
 #include "ServerOptions.h"
@@ -32,13 +33,10 @@ int main(int argc, char** argv) {
     std::unique_ptr<AccountStore> store;
     const bool postgres = PostgresAccountStore::IsUrl(options->database.string());
     try {
-        if (postgres) {
+        if (postgres)
             store = std::make_unique<PostgresAccountStore>(options->database.string());
-        } else {
-            if (options->database != ":memory:" && options->database.has_parent_path())
-                fs::create_directories(options->database.parent_path());
+        else
             store = std::make_unique<SqliteAccountStore>(options->database);
-        }
     } catch (const std::exception& e) {
         std::cerr << "tervane-server: " << e.what() << "\n";
         return 1;
@@ -57,19 +55,19 @@ int main(int argc, char** argv) {
     ApiServer api(service, options->dev ? &devSms : nullptr);
     StaticFiles files(options->content);
 
-    httplib::Server server;
+    GuardedHttpServer::Limits limits;
+    limits.maxBody = ApiServer::kMaxBodyBytes;
+    GuardedHttpServer server(limits);
     // Paths only: query strings may carry user text.
-    server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+    server.SetRequestLog([](const httplib::Request& req, const httplib::Response& res) {
         std::fprintf(stderr, "%s %s %s %d\n", req.remote_addr.c_str(), req.method.c_str(), req.path.c_str(),
                      res.status);
     });
-    // The app downloads up to 10 files at once and reuses its connections.
-    server.set_keep_alive_max_count(100);
     api.Mount(server);
     files.Mount(server);
     std::string listen = options->host + ":" + std::to_string(options->port);
-    if (!server.bind_to_port(options->host, options->port)) {
-        std::cerr << "tervane-server: cannot listen on " << listen << "\n";
+    if (!server.Bind(options->host, options->port, error)) {
+        std::cerr << "tervane-server: " << error << "\n";
         return 1;
     }
     std::cerr << "tervane-server: API at http://" << listen << "/app, content " << options->content.string()

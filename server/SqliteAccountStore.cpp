@@ -1,12 +1,20 @@
 #include "SqliteAccountStore.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
 #include "SqliteStatement.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -87,6 +95,7 @@ constexpr const char* kUserColumns =
 }  // namespace
 
 SqliteAccountStore::SqliteAccountStore(const std::filesystem::path& file) {
+    if (file != ":memory:") PrepareFile(file);
     if (sqlite3_open_v2(file.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
         SQLITE_OK) {
         std::string message = "cannot open the database ";
@@ -112,11 +121,46 @@ SqliteAccountStore::SqliteAccountStore(const std::filesystem::path& file) {
         }
         Exec("PRAGMA synchronous = NORMAL");
         Exec("PRAGMA foreign_keys = ON");
+        // SQLite opens a file it may not write read-only without a word; a server on it would answer every
+        // write with an error, so it does not start.
+        if (sqlite3_db_readonly(_db, "main") == 1) {
+            std::string message = "the database ";
+            message.append(file.string()).append(" cannot be written");
+            throw std::runtime_error(message);
+        }
         Migrate();
     } catch (...) {
         sqlite3_close(_db);
         throw;
     }
+}
+
+void SqliteAccountStore::PrepareFile(const std::filesystem::path& file) {
+    // Phone numbers, password hashes, children's vision labels and feedback: the folder is made for the
+    // server's user alone and the file (with its -wal and -shm files, which SQLite gives the same mode) too.
+    // Folders that already exist are left as they are.
+    fs::path folder = file.parent_path();
+    std::vector<fs::path> missing;
+    std::error_code ec;
+    for (fs::path at = folder; !at.empty() && !fs::exists(at, ec); at = at.parent_path()) {
+        missing.push_back(at);
+        if (at == at.parent_path()) break;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it)
+        if (mkdir(it->c_str(), 0700) != 0 && errno != EEXIST)
+            throw std::runtime_error("cannot create the database folder " + it->string() + ": " +
+                                     std::strerror(errno));
+    int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        // A file that cannot be opened for writing is reported by SQLite below, with the whole story.
+        if (errno == EACCES || errno == EROFS || errno == EPERM) return;
+        throw std::runtime_error("cannot open the database " + file.string() + ": " + std::strerror(errno));
+    }
+    struct stat info {};
+    // An older server created the file 0644; tighten what is ours.
+    if (fstat(fd, &info) == 0 && (info.st_mode & 077) != 0 && info.st_uid == geteuid())
+        fchmod(fd, info.st_mode & 0700);
+    close(fd);
 }
 
 SqliteAccountStore::~SqliteAccountStore() {
@@ -161,10 +205,11 @@ void SqliteAccountStore::Migrate() {
                 .append(std::to_string(kSchemaVersion));
             throw std::runtime_error(message);
         }
-        if (version == kSchemaVersion) return;
         for (; version < kSchemaVersion; ++version)
             Exec(kMigrations[version]);
-        // PRAGMA takes no bound parameters; the value is our own integer.
+        // Written even when it is already right: a database whose file, folder or disk refuses writes fails
+        // here, at start, rather than on the first request that writes. PRAGMA takes no bound parameters; the
+        // value is our own integer.
         std::string bump = "PRAGMA user_version = ";
         bump.append(std::to_string(kSchemaVersion));
         Exec(bump.c_str());

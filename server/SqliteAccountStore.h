@@ -13,7 +13,8 @@ class SqliteStatement;
 
 class SqliteAccountStore : public AccountStore {
   public:
-    // Throws std::runtime_error when the file cannot be opened or holds a schema newer than this server's.
+    // Creates a missing file 0600 (and missing folders 0700). Throws std::runtime_error when the file cannot
+    // be opened or written, or holds a schema newer than this server's.
     explicit SqliteAccountStore(const std::filesystem::path& file);
     ~SqliteAccountStore() override;
     SqliteAccountStore(const SqliteAccountStore&) = delete;
@@ -51,6 +52,7 @@ class SqliteAccountStore : public AccountStore {
     void Purge(std::int64_t now, std::int64_t codesSentBefore, std::int64_t failuresBefore) override;
 
   private:
+    static void PrepareFile(const std::filesystem::path& file);
     void Exec(const char* sql);
     void Migrate();
     void InTransaction(const std::function<void()>& work);

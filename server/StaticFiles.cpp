@@ -17,16 +17,33 @@ StaticFiles::StaticFiles(fs::path root) {
     if (ec) _root.clear();
 }
 
+namespace {
+
+bool IsDotName(std::string_view name) {
+    return !name.empty() && name.front() == '.';
+}
+
+}  // namespace
+
 std::optional<fs::path> StaticFiles::Resolve(std::string_view requestPath) const {
     if (_root.empty() || requestPath.empty() || requestPath.front() != '/') return std::nullopt;
+    for (size_t at = 0; at != std::string_view::npos;) {
+        size_t next = requestPath.find('/', at + 1);
+        if (IsDotName(requestPath.substr(at + 1, next == std::string_view::npos ? next : next - at - 1)))
+            return std::nullopt;
+        at = next;
+    }
     // The packer publishes only names that pass this rule, so refusing every other name loses nothing.
     if (!platform::PackageNames::IsValidAssetPath(requestPath.substr(1))) return std::nullopt;
     std::error_code ec;
     fs::path file = fs::canonical(_root / fs::path(requestPath.substr(1)), ec);
     if (ec || !fs::is_regular_file(file, ec)) return std::nullopt;
-    // Links may point anywhere: only what lies inside the folder is served.
+    // Links may point anywhere: only what lies inside the folder is served, and nothing in or under a dot
+    // name (.env, .git/config), whether the request names it or a link leads there.
     auto [rootEnd, fileIt] = std::mismatch(_root.begin(), _root.end(), file.begin(), file.end());
     if (rootEnd != _root.end()) return std::nullopt;
+    for (; fileIt != file.end(); ++fileIt)
+        if (IsDotName(fileIt->string())) return std::nullopt;
     return file;
 }
 

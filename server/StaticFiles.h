@@ -1,6 +1,7 @@
 #pragma once
 // Serves the files of one folder read-only over HTTP GET and HEAD: the published package tree and the
-// content server's other static files. Anything that is not a regular file inside the folder is a 404.
+// content server's other static files. Anything that is not a regular file inside the folder, or lies in or
+// under a name that starts with a dot, is a 404.
 #include <filesystem>
 #include <optional>
 #include <string>

@@ -37,6 +37,12 @@ class ContentServerTest : public ::testing::Test {
               "{\"package\":\"HomePage\"}");
         Write(_dir / "root/Tervane/HotUpdateResources/TextAsset/a.txt", "协议");
         Write(_dir / "secret.txt", "secret");
+        // What a careless deployment leaves in the content folder.
+        Write(_dir / "root/.env", "secret=1");
+        Write(_dir / "root/.git/config", "[secret]");
+        Write(_dir / "root/Tervane/.hidden/a.txt", "secret");
+        Write(_dir / "root/Tervane/HotUpdateResources/TextAsset/.a.txt.swp", "secret");
+        fs::create_directory_symlink(_dir / "root/.git", _dir / "root/Tervane/git");
         fs::create_directory_symlink(_dir, _dir / "root/outside");
         _files = std::make_unique<StaticFiles>(_dir / "root");
         _server = std::make_unique<httplib::Server>();
@@ -124,6 +130,13 @@ TEST_F(ContentServerTest, RefusesWhatIsNotAFileInside) {
         "/Tervane%5c..%5c..%5csecret.txt",
         "/Tervane/HotUpdateResources/TextAsset/a.txt%00.png",
         "/outside/secret.txt",
+        "/.env",
+        "/%2eenv",
+        "/.git/config",
+        "/.git/",
+        "/Tervane/.hidden/a.txt",
+        "/Tervane/HotUpdateResources/TextAsset/.a.txt.swp",
+        "/Tervane/git/config",
     };
     for (auto& path : paths) {
         Reply r = Fetch(path);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -51,6 +52,82 @@ TEST_F(SqliteAccountStoreTest, PurgeFindsOldCodesByIndex) {
     // The plan's detail is its fourth column.
     std::string plan = Rows("EXPLAIN QUERY PLAN DELETE FROM sms_codes WHERE sent_at < 1", 3);
     EXPECT_NE(plan.find("USING INDEX sms_codes_by_sent_at"), std::string::npos) << plan;
+}
+
+TEST_F(SqliteAccountStoreTest, CreatesItsFileAndFoldersForTheServerAlone) {
+    fs::path file = _dir / "new/deeper/accounts.db";
+    {
+        SqliteAccountStore store(file);
+        store.CreateUser("13800138000", "1", "{}", 1);
+    }
+    auto mode = [](const fs::path& path) { return fs::status(path).permissions() & fs::perms::all; };
+    EXPECT_EQ(mode(_dir / "new"), fs::perms::owner_all);
+    EXPECT_EQ(mode(_dir / "new/deeper"), fs::perms::owner_all);
+    EXPECT_EQ(mode(file), fs::perms::owner_read | fs::perms::owner_write);
+    for (const char* side : {"-wal", "-shm"}) {
+        if (fs::exists(file.string() + side))
+            EXPECT_EQ(mode(file.string() + side), fs::perms::owner_read | fs::perms::owner_write) << side;
+    }
+    // A file an older server left readable by everyone is tightened; the folder it was in is not touched.
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::others_read);
+    fs::permissions(_dir / "new/deeper",
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    SqliteAccountStore again(file);
+    EXPECT_EQ(mode(file), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(mode(_dir / "new/deeper"),
+              fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+}
+
+// Opens the store as a user who may read the file but not write it: as an unprivileged user in a child
+// process when the tests run as root (root writes any file), as this user otherwise. The child's exit status
+// says what happened: 0 refused, 1 opened, 2 the child could not become that user.
+int OpenAsReader(const fs::path& file) {
+    pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+        try {
+            SqliteAccountStore store(file);
+        } catch (const std::runtime_error&) {
+            _exit(0);
+        }
+        _exit(1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(SqliteAccountStoreTest, RefusesADatabaseItCannotWrite) {
+    { SqliteAccountStore store(_file); }
+    fs::remove(_file.string() + "-wal");
+    fs::remove(_file.string() + "-shm");
+    fs::permissions(_dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    struct Case {
+        const char* what;
+        fs::perms file;
+        fs::perms folder;
+        int outcome;
+    };
+    const fs::perms readable = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    const fs::perms open = fs::perms::owner_all | fs::perms::group_all | fs::perms::others_all;
+    const fs::perms listable = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                               fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+    const Case cases[] = {
+        {"a read-only file", readable, open, 0},
+        {"a read-only folder (no room for the journal)", open, listable, 0},
+        {"both writable, for contrast", open, open, 1},
+    };
+    for (const auto& c : cases) {
+        fs::permissions(_file, c.file);
+        fs::permissions(_dir, c.folder);
+        EXPECT_EQ(OpenAsReader(_file), c.outcome) << c.what;
+        fs::permissions(_dir, fs::perms::owner_all);
+        // The reader's journal files carry the mode the file had; the next case starts without them.
+        fs::remove(_file.string() + "-wal");
+        fs::remove(_file.string() + "-shm");
+    }
 }
 
 }  // namespace
