@@ -56,25 +56,25 @@ TEST_F(SqliteAccountStoreTest, PurgeFindsOldCodesByIndex) {
 
 TEST_F(SqliteAccountStoreTest, CreatesItsFileAndFoldersForTheServerAlone) {
     fs::path file = _dir / "new/deeper/accounts.db";
+    auto mode = [](const fs::path& path) { return fs::status(path).permissions() & fs::perms::all; };
+    const fs::perms ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
     {
         SqliteAccountStore store(file);
         store.CreateUser("13800138000", "1", "{}", 1);
+        // The journal files exist while the store is open.
+        EXPECT_EQ(mode(file.string() + "-wal"), ownerOnly);
+        EXPECT_EQ(mode(file.string() + "-shm"), ownerOnly);
     }
-    auto mode = [](const fs::path& path) { return fs::status(path).permissions() & fs::perms::all; };
     EXPECT_EQ(mode(_dir / "new"), fs::perms::owner_all);
     EXPECT_EQ(mode(_dir / "new/deeper"), fs::perms::owner_all);
-    EXPECT_EQ(mode(file), fs::perms::owner_read | fs::perms::owner_write);
-    for (const char* side : {"-wal", "-shm"}) {
-        if (fs::exists(file.string() + side))
-            EXPECT_EQ(mode(file.string() + side), fs::perms::owner_read | fs::perms::owner_write) << side;
-    }
+    EXPECT_EQ(mode(file), ownerOnly);
     // A file an older server left readable by everyone is tightened; the folder it was in is not touched.
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                               fs::perms::others_read);
     fs::permissions(_dir / "new/deeper",
                     fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
     SqliteAccountStore again(file);
-    EXPECT_EQ(mode(file), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(mode(file), ownerOnly);
     EXPECT_EQ(mode(_dir / "new/deeper"),
               fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
 }
