@@ -28,8 +28,14 @@ const char* const kMsgEmptyFeedback = "反馈内容不能为空";
 const char* const kMsgEmptyLabels = "斜视情况不能为空";
 const char* const kMsgLabelsTooLong = "斜视情况内容过长";
 const char* const kMsgBadAttachment = "诊断信息附件无效";
+const char* const kMsgBusy = "服务器繁忙，请稍后再试";
+const char* const kMsgCodeChecks = "今日验证码尝试次数过多，请明天再试";
+const char* const kMsgSendsOfTheDay = "今日验证码发送量已达上限，请明天再试";
+const char* const kMsgSent = "验证码已发送";
 
-constexpr std::int64_t kKeepCodesFor = 24 * 60 * 60;
+constexpr std::int64_t kMinute = 60;
+constexpr std::int64_t kHour = 60 * 60;
+constexpr std::int64_t kDay = 24 * 60 * 60;
 
 // Mainland mobile numbers: eleven digits, "1" then "3" to "9".
 bool ValidPhone(const std::string& phone) {
@@ -70,43 +76,160 @@ bool SaveAttachment(const std::filesystem::path& folder, std::int64_t userId, st
     return platform::Files::Write(folder / name, bytes, options) == platform::Files::WriteResult::Written;
 }
 
+ApiResult Busy() {
+    return ApiResult::Error(ApiResult::kBusy, kMsgBusy);
+}
+
+// "45秒" under a minute, whole minutes (rounded up) above.
+std::string Wait(std::int64_t seconds) {
+    seconds = std::max<std::int64_t>(seconds, 1);
+    if (seconds < kMinute) return std::to_string(seconds) + "秒";
+    return std::to_string((seconds + kMinute - 1) / kMinute) + "分钟";
+}
+
+// Seconds left in the fixed window of `window` seconds that holds `now`.
+std::int64_t WindowLeft(std::int64_t now, std::int64_t window) {
+    return window - now % window;
+}
+
+// The wait a key owes after `count` failures, the last at `lastAt`: none for the free tries, then a second
+// doubling with each further failure, then the lock.
+std::int64_t FailureWait(int count, int freeTries, int lockAfter, std::int64_t lockTime) {
+    if (count < freeTries) return 0;
+    if (count >= lockAfter) return lockTime;
+    int doublings = std::min(count - freeTries, 30);
+    return std::min<std::int64_t>(std::int64_t{1} << doublings, lockTime);
+}
+
 }  // namespace
 
 AccountService::AccountService(AccountStore& store, SmsSender& sms, const Clock& clock,
                                std::int64_t tokenLifetime)
-    : _store(store), _sms(sms), _clock(clock), _tokenLifetime(tokenLifetime) {
+    : AccountService(store, sms, clock, tokenLifetime, AbuseLimits()) {}
+
+AccountService::AccountService(AccountStore& store, SmsSender& sms, const Clock& clock,
+                               std::int64_t tokenLifetime, AbuseLimits limits)
+    : _store(store),
+      _sms(sms),
+      _clock(clock),
+      _tokenLifetime(tokenLifetime),
+      _limits(limits),
+      _hashes(limits.hashesAtOnce ? limits.hashesAtOnce : HashGate::DefaultSlots()) {
     Secrets::Init();
 }
 
-ApiResult AccountService::SendCode(const std::string& phone, const std::string& type) {
+void AccountService::Purge() {
+    std::int64_t now = _clock.Now();
+    _store.Purge(now, now - kKeepCodesFor, now - _limits.forgetFailuresAfter);
+}
+
+const std::string& AccountService::DummyHash() {
+    std::call_once(_dummyOnce, [this] {
+        auto hash = Secrets::HashPassword(Secrets::NewToken());
+        if (!hash) throw std::runtime_error("the password hash cannot be computed");
+        _dummyHash = *hash;
+    });
+    return _dummyHash;
+}
+
+ApiResult AccountService::SendCode(const std::string& phone, const std::string& type,
+                                   const std::string& client) {
     if (!ValidPhone(phone)) return ApiResult::Error(ApiResult::kInvalidInput, kMsgBadPhone);
     if (type != "1" && type != "2") return ApiResult::Error(ApiResult::kInvalidInput, kMsgBadCodeType);
-    std::lock_guard lock(_mutex);
-    if (type == "2" && !_store.FindUser(phone))
-        return ApiResult::Error(ApiResult::kNotRegistered, kMsgNotRegistered);
-    std::int64_t now = _clock.Now();
-    if (auto last = _store.LastCodeSentAt(phone); last && now - *last < kResendInterval) {
-        std::int64_t wait = std::min(kResendInterval, kResendInterval - (now - *last));
-        std::string msg = "验证码发送过于频繁，请";
-        msg.append(std::to_string(wait)).append("秒后再试");
-        return ApiResult::Error(ApiResult::kTooFrequent, msg);
-    }
-    _store.Purge(now, now - kKeepCodesFor, now - kKeepCodesFor);
-
     std::string code = Secrets::NewCode();
     AccountStore::Code stored;
-    stored.phone = phone;
-    stored.type = type;
-    stored.salt = Secrets::NewSalt();
-    stored.hash = Secrets::CodeHash(code, stored.salt);
-    stored.sentAt = now;
-    stored.expiresAt = now + kCodeLifetime;
-    _store.PutCode(stored);
+    bool send = true;
+    {
+        std::lock_guard lock(_mutex);
+        std::int64_t now = _clock.Now();
+        // A second tap within the minute is answered before anything is counted.
+        if (auto last = _store.LastCodeSentAt(phone); last && now - *last < kResendInterval) {
+            std::int64_t wait = std::min(kResendInterval, kResendInterval - (now - *last));
+            std::string msg = "验证码发送过于频繁，请";
+            msg.append(std::to_string(wait)).append("秒后再试");
+            return ApiResult::Error(ApiResult::kTooFrequent, msg);
+        }
+        // Counted before the number is looked up, so that the limits answer alike for every number. The
+        // day's total comes last: a number or address over its own limit does not use it up.
+        std::vector<AccountStore::Limit> limits;
+        if (!client.empty()) {
+            limits.push_back({"send:address:minute:" + client, kMinute, _limits.addressPerMinute});
+            limits.push_back({"send:address:hour:" + client, kHour, _limits.addressPerHour});
+            limits.push_back({"send:address:day:" + client, kDay, _limits.addressPerDay});
+        }
+        limits.push_back({"send:phone:minute:" + phone, kMinute, _limits.phonePerMinute});
+        limits.push_back({"send:phone:hour:" + phone, kHour, _limits.phonePerHour});
+        limits.push_back({"send:phone:day:" + phone, kDay, _limits.phonePerDay});
+        limits.push_back({"send:all:day", kDay, _limits.sendsPerDay});
+        int full = _store.CountWithinLimits(limits, now);
+        if (full >= 0) {
+            const AccountStore::Limit& limit = limits[static_cast<size_t>(full)];
+            std::string left = Wait(WindowLeft(now, limit.window));
+            if (limit.key == "send:all:day")
+                return ApiResult::Error(ApiResult::kTooFrequent, kMsgSendsOfTheDay);
+            if (limit.key.rfind("send:address:", 0) == 0)
+                return ApiResult::Error(ApiResult::kTooFrequent,
+                                        "当前网络获取验证码过于频繁，请" + left + "后再试");
+            if (limit.window == kDay)
+                return ApiResult::Error(ApiResult::kTooFrequent,
+                                        "该手机号今日获取验证码次数已达上限，请明天再试");
+            return ApiResult::Error(ApiResult::kTooFrequent,
+                                    "该手机号获取验证码过于频繁，请" + left + "后再试");
+        }
+        // An unknown number asking for a reset gets the same answer and a code like any other, so that
+        // nothing tells it apart, but no text: nobody can know that code.
+        send = type == "1" || _store.FindUser(phone).has_value();
+        stored.phone = phone;
+        stored.type = type;
+        stored.salt = Secrets::NewSalt();
+        stored.hash = Secrets::CodeHash(send ? code : Secrets::NewToken(), stored.salt);
+        stored.sentAt = now;
+        stored.expiresAt = now + kCodeLifetime;
+        _store.PutCode(stored);
+    }
+    if (!send) return ApiResult::Ok(kMsgSent);
     if (!_sms.Send({phone, type, code})) {
-        _store.DeleteCode(phone, type);
+        std::lock_guard lock(_mutex);
+        // Only the code this call stored: another may have replaced it while the text was on its way.
+        if (auto current = _store.FindCode(phone, type); current && current->hash == stored.hash)
+            _store.DeleteCode(phone, type);
         return ApiResult::Error(ApiResult::kSmsFailed, kMsgSmsFailed);
     }
-    return ApiResult::Ok("验证码已发送");
+    return ApiResult::Ok(kMsgSent);
+}
+
+std::optional<ApiResult> AccountService::CountCodeCheck(const std::string& phone) {
+    if (_store.CountWithinLimits({{"code-check:" + phone, kDay, _limits.codeChecksPerDay}}, _clock.Now()) >=
+        0)
+        return ApiResult::Error(ApiResult::kCodeRejected, kMsgCodeChecks);
+    return std::nullopt;
+}
+
+std::optional<ApiResult> AccountService::PasswordWait(const std::string& phone, const std::string& client,
+                                                      std::int64_t now) {
+    auto account = _store.FindFailures("password:phone:" + phone);
+    std::int64_t accountLeft =
+        account.lastAt +
+        FailureWait(account.count, _limits.accountFreeTries, _limits.accountLockAfter, _limits.lockTime) -
+        now;
+    if (account.count > 0 && now - account.lastAt < _limits.forgetFailuresAfter && accountLeft > 0) {
+        if (account.count >= _limits.accountLockAfter)
+            return ApiResult::Error(
+                ApiResult::kTooManyFailures,
+                "密码错误次数过多，账号已临时锁定，请" + Wait(accountLeft) + "后再试，或使用验证码登录");
+        return ApiResult::Error(ApiResult::kTooManyFailures,
+                                "密码错误次数过多，请" + Wait(accountLeft) + "后再试");
+    }
+    if (client.empty()) return std::nullopt;
+    auto address = _store.FindFailures("password:address:" + client);
+    std::int64_t addressLeft =
+        address.lastAt +
+        FailureWait(address.count, _limits.addressFreeTries, _limits.addressLockAfter, _limits.lockTime) -
+        now;
+    if (address.count > 0 && now - address.lastAt < _limits.forgetFailuresAfter && addressLeft > 0)
+        return ApiResult::Error(ApiResult::kTooManyFailures,
+                                "当前网络密码错误次数过多，请" + Wait(addressLeft) + "后再试");
+    return std::nullopt;
 }
 
 std::optional<ApiResult> AccountService::CheckCode(const std::string& phone, const std::string& type,
@@ -130,7 +253,6 @@ std::optional<ApiResult> AccountService::CheckCode(const std::string& phone, con
 
 ApiResult AccountService::StartSession(const AccountStore::User& user) {
     std::int64_t now = _clock.Now();
-    _store.Purge(now, now - kKeepCodesFor, now - kKeepCodesFor);
     std::string token = Secrets::NewToken();
     _store.CreateSession({Secrets::TokenHash(token), user.id, now + _tokenLifetime}, now);
     nlohmann::ordered_json data = {
@@ -148,6 +270,7 @@ ApiResult AccountService::CodeRegisterLogin(const std::string& phone, const std:
     if (!ValidPhone(phone)) return ApiResult::Error(ApiResult::kInvalidInput, kMsgBadPhone);
     // The device report only describes the phone; an oversized one is dropped rather than failing the login.
     const std::string& device = deviceType.size() <= kMaxDeviceTypeBytes ? deviceType : std::string();
+    if (auto refused = CountCodeCheck(phone)) return *refused;
     std::lock_guard lock(_mutex);
     if (auto refused = CheckCode(phone, "1", code)) return *refused;
     std::int64_t now = _clock.Now();
@@ -162,20 +285,38 @@ ApiResult AccountService::CodeRegisterLogin(const std::string& phone, const std:
     return StartSession(*user);
 }
 
-ApiResult AccountService::Login(const std::string& phone, const std::string& password) {
+ApiResult AccountService::Login(const std::string& phone, const std::string& password,
+                                const std::string& client) {
+    // A number or address that must wait is answered at once, before any hash: alike for every number,
+    // since failures are counted for unknown numbers too.
+    if (auto refused = PasswordWait(phone, client, _clock.Now())) return *refused;
     std::optional<AccountStore::User> user;
     {
         std::lock_guard lock(_mutex);
         user = _store.FindUser(phone);
     }
-    // Unknown number, no password set and a wrong password all read the same.
-    if (!user || !user->passwordHash || !Secrets::VerifyPassword(password, *user->passwordHash))
+    bool right = false;
+    {
+        auto pass = _hashes.Enter(_limits.hashWait);
+        if (!pass) return Busy();
+        // Unknown number, no password set and a wrong password all take one hash and read the same.
+        bool hasPassword = user && user->passwordHash;
+        right =
+            Secrets::VerifyPassword(password, hasPassword ? *user->passwordHash : DummyHash()) && hasPassword;
+    }
+    std::int64_t now = _clock.Now();
+    if (!right) {
+        _store.AddFailure("password:phone:" + phone, now, now - _limits.forgetFailuresAfter);
+        if (!client.empty())
+            _store.AddFailure("password:address:" + client, now, now - _limits.forgetFailuresAfter);
         return ApiResult::Error(ApiResult::kLoginFailed, kMsgLoginFailed);
+    }
     std::lock_guard lock(_mutex);
     // The account may have been deleted while the hash was checked.
     auto current = _store.FindUser(user->id);
     if (!current || current->passwordHash != user->passwordHash)
         return ApiResult::Error(ApiResult::kLoginFailed, kMsgLoginFailed);
+    _store.ClearFailures("password:phone:" + phone);
     return StartSession(*current);
 }
 
@@ -184,6 +325,7 @@ ApiResult AccountService::ForgetPassword(const std::string& code, const std::str
                                          const std::optional<std::string>& token) {
     if (!ValidPhone(phone)) return ApiResult::Error(ApiResult::kInvalidInput, kMsgBadPhone);
     if (password.empty()) return ApiResult::Error(ApiResult::kInvalidInput, kMsgEmptyPassword);
+    if (auto refused = CountCodeCheck(phone)) return *refused;
     std::int64_t userId = 0;
     {
         std::lock_guard lock(_mutex);
@@ -192,7 +334,12 @@ ApiResult AccountService::ForgetPassword(const std::string& code, const std::str
         if (!user) return ApiResult::Error(ApiResult::kNotRegistered, kMsgNotRegistered);
         userId = user->id;
     }
-    auto hash = Secrets::HashPassword(password);
+    std::optional<std::string> hash;
+    {
+        auto pass = _hashes.Enter(_limits.hashWait);
+        if (!pass) return Busy();
+        hash = Secrets::HashPassword(password);
+    }
     if (!hash) throw std::runtime_error("the password hash cannot be computed");
     std::lock_guard lock(_mutex);
     if (!_store.SetPasswordHash(userId, *hash))

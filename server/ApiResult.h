@@ -15,6 +15,8 @@ struct ApiResult {
     static constexpr int kNotRegistered = 1004;
     static constexpr int kLoginFailed = 1005;
     static constexpr int kSmsFailed = 1006;
+    static constexpr int kTooManyFailures = 1007;
+    static constexpr int kBusy = 1008;
 
     int code = kOk;
     std::string msg;

@@ -45,54 +45,68 @@ bool UnderApi(const std::string& path) {
 
 }  // namespace
 
-ApiServer::ApiServer(AccountService& service, const DevSmsSender* outbox)
-    : _service(service), _outbox(outbox) {
+ApiServer::ApiServer(AccountService& service, const DevSmsSender* outbox, std::string trustedProxy)
+    : _service(service), _outbox(outbox), _trustedProxy(std::move(trustedProxy)) {
     using Token = std::optional<std::string>;
+    using Client = std::string;
     _endpoints = {
         {"/app/send_code",
          kPost,
          {"phone", "type"},
          "",
-         [this](const Values& v, const Token&) { return _service.SendCode(v[0], v[1]); }},
+         [this](const Values& v, const Token&, const Client& c) { return _service.SendCode(v[0], v[1], c); }},
         {"/app/code_register_login",
          kPost,
          {"phone", "code", "userType", "deviceType"},
          "",
-         [this](const Values& v, const Token&) {
+         [this](const Values& v, const Token&, const Client&) {
              return _service.CodeRegisterLogin(v[0], v[1], v[2], v[3]);
          }},
         {"/app/login",
          kPost,
          {"phone", "password"},
          "",
-         [this](const Values& v, const Token&) { return _service.Login(v[0], v[1]); }},
+         [this](const Values& v, const Token&, const Client& c) { return _service.Login(v[0], v[1], c); }},
         {"/app/forget_password",
          kPost,
          {"code", "phone", "password"},
          "",
-         [this](const Values& v, const Token& t) { return _service.ForgetPassword(v[0], v[1], v[2], t); }},
+         [this](const Values& v, const Token& t, const Client&) {
+             return _service.ForgetPassword(v[0], v[1], v[2], t);
+         }},
         {"/app/add_leave_word_info",
          kPost,
          {"content"},
          "",
-         [this](const Values& v, const Token& t) { return _service.AddLeaveWordInfo(t, v[0], v[1]); },
+         [this](const Values& v, const Token& t, const Client&) {
+             return _service.AddLeaveWordInfo(t, v[0], v[1]);
+         },
          {"attachment"}},
         {"/app/user_vision_labels",
          kGet,
          {},
          "visionLabels",
-         [this](const Values& v, const Token& t) { return _service.UserVisionLabels(t, v[0]); }},
+         [this](const Values& v, const Token& t, const Client&) {
+             return _service.UserVisionLabels(t, v[0]);
+         }},
         {"/app/user_write_off",
          kGet,
          {},
          "",
-         [this](const Values&, const Token& t) { return _service.UserWriteOff(t); }},
+         [this](const Values&, const Token& t, const Client&) { return _service.UserWriteOff(t); }},
         {"/app/login_out",
          kGet | kPost,
          {},
          "",
-         [this](const Values&, const Token& t) { return _service.LoginOut(t); }},
+         [this](const Values&, const Token& t, const Client&) { return _service.LoginOut(t); }},
     };
+}
+
+std::string ApiServer::ClientOf(const httplib::Request& req) const {
+    if (_trustedProxy.empty() || req.remote_addr != _trustedProxy) return req.remote_addr;
+    std::string named = req.get_header_value("X-Real-IP");
+    // A front that forgot the header counts all its clients as one: stricter, never looser.
+    return named.empty() || named.size() > 64 ? req.remote_addr : named;
 }
 
 std::string ApiServer::Envelope(const ApiResult& result) {
@@ -200,7 +214,7 @@ void ApiServer::Dispatch(const httplib::Request& req, httplib::Response& res) co
     std::optional<std::string> token;
     if (req.has_header(kTokenHeader)) token = req.get_header_value(kTokenHeader);
     try {
-        Answer(res, 200, endpoint->run(*values, token));
+        Answer(res, 200, endpoint->run(*values, token, ClientOf(req)));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tervane-server: %s %s failed: %s\n", req.method.c_str(), req.path.c_str(),
                      e.what());

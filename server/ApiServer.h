@@ -22,8 +22,13 @@ class ApiServer {
   public:
     static constexpr size_t kMaxBodyBytes = 64 * 1024;
 
-    // `outbox` is null unless the server runs for development.
-    ApiServer(AccountService& service, const DevSmsSender* outbox);
+    // `outbox` is null unless the server runs for development. Requests from `trustedProxy` (a front such as
+    // nginx; empty for none) are counted against the address it names in X-Real-IP, every other request
+    // against the address it came from.
+    ApiServer(AccountService& service, const DevSmsSender* outbox, std::string trustedProxy = "");
+
+    // The address the abuse limits count a request against.
+    std::string ClientOf(const httplib::Request& req) const;
 
     // Registers the routes, the body size limit and the error envelope. Call before mounting anything that
     // answers every path (the static files), since routes match in the order they were added.
@@ -44,7 +49,9 @@ class ApiServer {
         int methods;
         std::vector<std::string> bodyFields;  // string members a POST body must have, in this order
         std::string queryField;               // a query value a GET must carry, after the body fields
-        std::function<ApiResult(const Values&, const std::optional<std::string>& token)> run;
+        std::function<ApiResult(const Values&, const std::optional<std::string>& token,
+                                const std::string& client)>
+            run;
         std::vector<std::string> optionalFields;  // string members a body may have, after the others;
                                                   // "" when missing
     };
@@ -56,5 +63,6 @@ class ApiServer {
 
     AccountService& _service;
     const DevSmsSender* _outbox;
+    std::string _trustedProxy;
     std::vector<Endpoint> _endpoints;
 };

@@ -1,10 +1,14 @@
 // tervane-server: the accounts API under /app and the content server for the published tree, on one port.
 #include <httplib.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "AccountService.h"
 #include "ApiServer.h"
@@ -45,14 +49,16 @@ int main(int argc, char** argv) {
     LogOnlySmsSender logOnlySms(std::cerr);
     SmsSender& sms = options->dev ? static_cast<SmsSender&>(devSms) : logOnlySms;
     SystemClock clock;
-    AccountService service(*store, sms, clock, std::int64_t{options->tokenDays} * 24 * 60 * 60);
+    AccountService::AbuseLimits abuse;
+    abuse.sendsPerDay = options->smsDailyCap;
+    AccountService service(*store, sms, clock, std::int64_t{options->tokenDays} * 24 * 60 * 60, abuse);
     fs::path attachments = options->attachments;
     if (attachments.empty())
         attachments = !postgres && options->database != ":memory:"
                           ? options->database.parent_path() / "feedback-attachments"
                           : fs::path("feedback-attachments");
     service.SetAttachmentFolder(attachments);
-    ApiServer api(service, options->dev ? &devSms : nullptr);
+    ApiServer api(service, options->dev ? &devSms : nullptr, options->trustedProxy);
     StaticFiles files(options->content);
 
     GuardedHttpServer::Limits limits;
@@ -75,5 +81,26 @@ int main(int argc, char** argv) {
               << (postgres ? PostgresAccountStore::Redacted(options->database.string())
                            : options->database.string())
               << (options->dev ? ", development SMS outbox at /dev/sms" : "") << "\n";
-    return server.listen_after_bind() ? 0 : 1;
+    // Old codes, sessions, limit windows and failures go once a minute, on a thread of their own.
+    std::mutex purgeMutex;
+    std::condition_variable purgeWake;
+    bool stopping = false;
+    std::thread purger([&] {
+        std::unique_lock lock(purgeMutex);
+        while (!purgeWake.wait_for(lock, std::chrono::minutes(1), [&] { return stopping; })) {
+            try {
+                service.Purge();
+            } catch (const std::exception& e) {
+                std::cerr << "tervane-server: purge failed: " << e.what() << "\n";
+            }
+        }
+    });
+    bool ok = server.listen_after_bind();
+    {
+        std::lock_guard lock(purgeMutex);
+        stopping = true;
+    }
+    purgeWake.notify_all();
+    purger.join();
+    return ok ? 0 : 1;
 }

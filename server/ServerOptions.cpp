@@ -13,7 +13,8 @@ bool ParseInt(const std::string& text, int& value) {
 
 const char* ServerOptions::Usage() {
     return "usage: tervane-server --listen HOST:PORT [--content DIR] [--db FILE|postgresql://...] "
-           "[--attachments DIR] [--dev] [--token-days N]\n";
+           "[--attachments DIR] [--dev] [--token-days N]\n"
+           "                     [--sms-daily-cap N] [--trusted-proxy ADDRESS]\n";
 }
 
 std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>& args,
@@ -27,7 +28,7 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
             continue;
         }
         if (arg != "--listen" && arg != "--content" && arg != "--db" && arg != "--attachments" &&
-            arg != "--token-days") {
+            arg != "--token-days" && arg != "--sms-daily-cap" && arg != "--trusted-proxy") {
             error = "unknown argument ";
             error.append(arg);
             return std::nullopt;
@@ -46,6 +47,13 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
             options.database = value;
         } else if (arg == "--attachments") {
             options.attachments = value;
+        } else if (arg == "--trusted-proxy") {
+            options.trustedProxy = value;
+        } else if (arg == "--sms-daily-cap") {
+            if (!ParseInt(value, options.smsDailyCap) || options.smsDailyCap < 0) {
+                error = "--sms-daily-cap needs a whole number of texts, 0 or more";
+                return std::nullopt;
+            }
         } else if (!ParseInt(value, options.tokenDays) || options.tokenDays < 1 || options.tokenDays > 3650) {
             error = "--token-days needs a whole number of days from 1 to 3650";
             return std::nullopt;

@@ -1,7 +1,7 @@
 #pragma once
 // The command line of tervane-server:
 //   --listen HOST:PORT [--content DIR] [--db FILE|postgresql://...] [--attachments DIR] [--dev]
-//   [--token-days N]
+//   [--token-days N] [--sms-daily-cap N] [--trusted-proxy ADDRESS]
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,6 +16,8 @@ struct ServerOptions {
     std::filesystem::path attachments;
     bool dev = false;
     int tokenDays = 30;
+    int smsDailyCap = 10000;   // code sends of all numbers in one day
+    std::string trustedProxy;  // a front whose X-Real-IP names the client
 
     // `defaults` gives the content folder and database when the arguments do not; null with the reason in
     // `error` on a usage error.

@@ -6,8 +6,12 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -183,7 +187,6 @@ TEST_F(AccountServiceTest, SendCodeRefusals) {
         {"1' OR '1'='1", "1", ApiResult::kInvalidInput, "请输入正确的手机号"},
         {kPhone, "3", ApiResult::kInvalidInput, "验证码类型错误"},
         {kPhone, "", ApiResult::kInvalidInput, "验证码类型错误"},
-        {kPhone, "2", ApiResult::kNotRegistered, "该手机号尚未注册"},
     };
     for (auto& c : cases) {
         ApiResult r = service.SendCode(c.phone, c.type);
@@ -441,6 +444,239 @@ TEST_F(AccountServiceTest, WriteOffDeletesTheAccountAndEverythingOfIt) {
     ApiResult again = service.CodeRegisterLogin(kPhone, Code(), "1", "{}");
     ASSERT_EQ(again.code, 0);
     EXPECT_NE(again.data["uid"], std::to_string(id));
+}
+
+// A service with its own limits on the fixture's store, clock and outbox.
+struct LimitedService {
+    LimitedService(AccountStore& store, SmsSender& sms, const Clock& clock,
+                   std::function<void(AccountService::AbuseLimits&)> set)
+        : service(store, sms, clock, AccountService::kDefaultTokenLifetime, Make(set)) {}
+    static AccountService::AbuseLimits Make(const std::function<void(AccountService::AbuseLimits&)>& set) {
+        AccountService::AbuseLimits limits;
+        set(limits);
+        return limits;
+    }
+    AccountService service;
+};
+
+TEST_F(AccountServiceTest, ResetCodesAnswerAlikeForKnownAndUnknownNumbers) {
+    const std::string known = kPhone;
+    const std::string unknown = "13900139000";
+    LoginWithCode(known);
+    auto before = sms.Newest(known);
+    std::vector<ApiResult> answers;
+    for (const auto& phone : {known, unknown}) {
+        answers.push_back(service.SendCode(phone, "2", "10.0.0.1"));
+        answers.push_back(service.SendCode(phone, "2", "10.0.0.1"));  // within the minute
+        answers.push_back(service.ForgetPassword("000000", phone, "pw", std::nullopt));
+    }
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(answers[i].code, answers[i + 3].code) << i;
+        EXPECT_EQ(answers[i].msg, answers[i + 3].msg) << i;
+    }
+    EXPECT_EQ(answers[0].code, 0);
+    EXPECT_EQ(answers[1].code, ApiResult::kTooFrequent);
+    // Only the registered number got a text.
+    ASSERT_TRUE(sms.Newest(known));
+    EXPECT_EQ(sms.Newest(known)->type, "2");
+    EXPECT_NE(sms.Newest(known)->code, before->code);
+    EXPECT_FALSE(sms.Newest(unknown));
+}
+
+TEST_F(AccountServiceTest, EveryPasswordLoginTakesOneHash) {
+    LoginWithCode("13700137000");  // an account without a password
+    LoginWithCode();
+    ASSERT_EQ(service.ForgetPassword(Code(kPhone, "2"), kPhone, "right", std::nullopt).code, 0);
+    struct Case {
+        const char* what;
+        std::string phone;
+        std::string password;
+        int code;
+    };
+    const Case cases[] = {
+        {"unknown number", "13900139000", "right", ApiResult::kLoginFailed},
+        {"account without a password", "13700137000", "right", ApiResult::kLoginFailed},
+        {"wrong password", kPhone, "wrong", ApiResult::kLoginFailed},
+        {"right password", kPhone, "right", 0},
+    };
+    for (const auto& c : cases) {
+        size_t hashes = service.Hashes().Entered();
+        EXPECT_EQ(service.Login(c.phone, c.password).code, c.code) << c.what;
+        EXPECT_EQ(service.Hashes().Entered(), hashes + 1) << c.what;
+    }
+}
+
+TEST_F(AccountServiceTest, LoginsWaitForAHashOnlySoLong) {
+    LimitedService limited(store, sms, clock, [](AccountService::AbuseLimits& l) {
+        l.hashesAtOnce = 1;
+        l.hashWait = std::chrono::milliseconds(20);
+    });
+    {
+        auto held = limited.service.Hashes().Enter(std::chrono::milliseconds(0));
+        ASSERT_TRUE(held);
+        ApiResult busy = limited.service.Login(kPhone, "secret");
+        EXPECT_EQ(busy.code, ApiResult::kBusy);
+        EXPECT_EQ(busy.msg, "服务器繁忙，请稍后再试");
+        // Busy is no wrong password.
+        EXPECT_EQ(store.FindFailures("password:phone:" + kPhone).count, 0);
+    }
+    EXPECT_EQ(limited.service.Login(kPhone, "secret").code, ApiResult::kLoginFailed);
+}
+
+TEST_F(AccountServiceTest, SendsAreLimitedPerNumberPerAddressAndPerDay) {
+    LimitedService limited(store, sms, clock, [](AccountService::AbuseLimits& l) {
+        l.phonePerHour = 2;
+        l.phonePerDay = 3;
+        l.addressPerMinute = 2;
+        l.addressPerHour = 100;
+        l.addressPerDay = 100;
+        l.sendsPerDay = 6;
+    });
+    // The clock starts on a day boundary, so that each case's window is plain to see.
+    clock.now = 1'700'006'400;
+    const std::int64_t day = clock.now;
+    struct Case {
+        std::int64_t at;
+        std::string phone;
+        std::string client;
+        std::string msg;
+    };
+    const Case cases[] = {
+        {0, "13800138001", "10.0.0.1", "验证码已发送"},
+        {61, "13800138001", "10.0.0.1", "验证码已发送"},
+        {122, "13800138001", "10.0.0.2", "该手机号获取验证码过于频繁，请58分钟后再试"},  // two an hour
+        {3600, "13800138001", "10.0.0.2", "验证码已发送"},
+        {7200, "13800138001", "10.0.0.2", "该手机号今日获取验证码次数已达上限，请明天再试"},  // three a day
+        {7200, "13800138002", "10.0.0.3", "验证码已发送"},
+        {7201, "13800138003", "10.0.0.3", "验证码已发送"},
+        {7202, "13800138004", "10.0.0.3", "当前网络获取验证码过于频繁，请58秒后再试"},  // two a minute
+        {7260, "13800138004", "10.0.0.3", "验证码已发送"},
+        {7261, "13800138005", "10.0.0.4", "今日验证码发送量已达上限，请明天再试"},  // six a day in all
+        {86400, "13800138005", "10.0.0.4", "验证码已发送"},
+    };
+    for (const auto& c : cases) {
+        clock.now = day + c.at;
+        EXPECT_EQ(limited.service.SendCode(c.phone, "1", c.client).msg, c.msg) << c.phone << " +" << c.at;
+    }
+}
+
+TEST_F(AccountServiceTest, WrongPasswordsSlowDownThenLockPerNumberAndAddress) {
+    LimitedService limited(store, sms, clock, [](AccountService::AbuseLimits& l) {
+        l.accountFreeTries = 2;
+        l.accountLockAfter = 4;
+        l.addressFreeTries = 6;
+        l.addressLockAfter = 8;
+        l.lockTime = 600;
+    });
+    LoginWithCode();
+    ASSERT_EQ(service.ForgetPassword(Code(kPhone, "2"), kPhone, "right", std::nullopt).code, 0);
+    const std::int64_t start = clock.now;
+    struct Case {
+        std::int64_t at;
+        std::string phone;
+        std::string password;
+        std::string client;
+        std::string msg;
+    };
+    const Case cases[] = {
+        {0, kPhone, "wrong", "10.0.0.1", "手机号或密码错误"},
+        {0, kPhone, "wrong", "10.0.0.1", "手机号或密码错误"},
+        {0, kPhone, "right", "10.0.0.1", "密码错误次数过多，请1秒后再试"},
+        {1, kPhone, "wrong", "10.0.0.2", "手机号或密码错误"},
+        {2, kPhone, "wrong", "10.0.0.2", "密码错误次数过多，请1秒后再试"},  // two seconds from the last
+        {3, kPhone, "wrong", "10.0.0.2", "手机号或密码错误"},               // the fourth: locked
+        {4, kPhone, "right", "10.0.0.2",
+         "密码错误次数过多，账号已临时锁定，请10分钟后再试，或使用验证码登录"},
+        // An unknown number is treated the same way.
+        {10, "13900139000", "x", "10.0.0.3", "手机号或密码错误"},
+        {10, "13900139000", "x", "10.0.0.3", "手机号或密码错误"},
+        {10, "13900139000", "x", "10.0.0.3", "密码错误次数过多，请1秒后再试"},
+        // One address trying many numbers: 10.0.0.1 and .2 have 2 each; .4 adds six more numbers.
+        {20, "13700137001", "x", "10.0.0.4", "手机号或密码错误"},
+        {20, "13700137002", "x", "10.0.0.4", "手机号或密码错误"},
+        {20, "13700137003", "x", "10.0.0.4", "手机号或密码错误"},
+        {20, "13700137004", "x", "10.0.0.4", "手机号或密码错误"},
+        {20, "13700137005", "x", "10.0.0.4", "手机号或密码错误"},
+        {20, "13700137006", "x", "10.0.0.4", "手机号或密码错误"},
+        {20, "13700137007", "x", "10.0.0.4", "当前网络密码错误次数过多，请1秒后再试"},
+        {21, "13700137007", "x", "10.0.0.4", "手机号或密码错误"},
+        {22, "13700137008", "x", "10.0.0.4", "当前网络密码错误次数过多，请1秒后再试"},
+        // The lock ends; the right password then clears the number's failures.
+        {604, kPhone, "right", "10.0.0.5", "登录成功"},
+        {605, kPhone, "wrong", "10.0.0.5", "手机号或密码错误"},
+        {605, kPhone, "wrong", "10.0.0.5", "手机号或密码错误"},
+    };
+    for (const auto& c : cases) {
+        clock.now = start + c.at;
+        EXPECT_EQ(limited.service.Login(c.phone, c.password, c.client).msg, c.msg)
+            << c.phone << " " << c.password << " +" << c.at;
+    }
+}
+
+TEST_F(AccountServiceTest, CodeChecksAreLimitedPerNumberPerDay) {
+    LimitedService limited(store, sms, clock, [](AccountService::AbuseLimits& l) { l.codeChecksPerDay = 3; });
+    std::string code = Code();
+    std::string wrong = code == "000000" ? "111111" : "000000";
+    EXPECT_EQ(limited.service.CodeRegisterLogin(kPhone, wrong, "1", "{}").code, ApiResult::kCodeRejected);
+    EXPECT_EQ(limited.service.ForgetPassword(wrong, kPhone, "pw", std::nullopt).code,
+              ApiResult::kCodeRejected);
+    EXPECT_EQ(limited.service.CodeRegisterLogin(kPhone, wrong, "1", "{}").code, ApiResult::kCodeRejected);
+    // Even the right code waits for tomorrow.
+    ApiResult refused = limited.service.CodeRegisterLogin(kPhone, code, "1", "{}");
+    EXPECT_EQ(refused.msg, "今日验证码尝试次数过多，请明天再试");
+    clock.now += kDay;
+    EXPECT_EQ(limited.service.CodeRegisterLogin(kPhone, Code(), "1", "{}").code, 0);
+}
+
+// A gateway that takes its time: each text waits until the test lets it go.
+class SlowSmsSender : public SmsSender {
+  public:
+    bool Send(const SmsMessage&) override {
+        std::unique_lock lock(_mutex);
+        ++_waiting;
+        _wake.notify_all();
+        _wake.wait(lock, [this] { return _released; });
+        return true;
+    }
+    void WaitForOne() {
+        std::unique_lock lock(_mutex);
+        _wake.wait(lock, [this] { return _waiting > 0; });
+    }
+    void Release() {
+        std::lock_guard lock(_mutex);
+        _released = true;
+        _wake.notify_all();
+    }
+
+  private:
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    int _waiting = 0;
+    bool _released = false;
+};
+
+TEST_F(AccountServiceTest, ASlowGatewayHoldsUpOnlyItsOwnSend) {
+    SlowSmsSender slow;
+    AccountService withSlowSms(store, slow, clock);
+    std::thread sending([&] { EXPECT_EQ(withSlowSms.SendCode(kPhone, "1").code, 0); });
+    slow.WaitForOne();
+    // While the text is on its way, the service answers others.
+    EXPECT_EQ(withSlowSms.SendCode(kPhone, "1").code, ApiResult::kTooFrequent);
+    EXPECT_EQ(withSlowSms.CodeRegisterLogin("13900139000", "123456", "1", "{}").code,
+              ApiResult::kCodeRejected);
+    EXPECT_EQ(withSlowSms.UserVisionLabels(std::string("token"), "内斜视").code, ApiResult::kLoginExpired);
+    slow.Release();
+    sending.join();
+}
+
+TEST_F(AccountServiceTest, OldCodesGoWithThePurgeNotWithRequests) {
+    store.PutCode(
+        {"13900139000", "1", "salt", "hash", clock.now - 2 * kDay, clock.now - 2 * kDay + 300, 0, false});
+    LoginWithCode();
+    ASSERT_TRUE(store.FindCode("13900139000", "1"));
+    service.Purge();
+    EXPECT_FALSE(store.FindCode("13900139000", "1"));
+    EXPECT_TRUE(store.FindCode(kPhone, "1"));
 }
 
 }  // namespace

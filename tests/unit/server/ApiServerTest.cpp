@@ -202,7 +202,7 @@ TEST(ApiServerTest, BusinessRefusalsAnswerHttp200WithAReadableMessage) {
     };
     const Case cases[] = {
         {"/app/send_code", {{"phone", kPhone}, {"type", "1"}}, ApiResult::kTooFrequent},
-        {"/app/send_code", {{"phone", "13900139000"}, {"type", "2"}}, ApiResult::kNotRegistered},
+        {"/app/send_code", {{"phone", "13900139000"}, {"type", "3"}}, ApiResult::kInvalidInput},
         {"/app/code_register_login",
          {{"phone", kPhone}, {"code", wrong}, {"userType", "1"}, {"deviceType", ""}},
          ApiResult::kCodeRejected},
@@ -331,6 +331,36 @@ TEST(ApiServerTest, DevOutboxOnlyWithDev) {
         ASSERT_TRUE(none);
         EXPECT_EQ(none->status, 404);
         EXPECT_EQ(none->body.find("code"), std::string::npos);
+    }
+}
+
+TEST(ApiServerTest, LimitsCountTheAddressATrustedFrontNames) {
+    SqliteAccountStore store(":memory:");
+    std::ostringstream log;
+    DevSmsSender sms(log);
+    ManualClock clock;
+    AccountService service(store, sms, clock);
+    ApiServer direct(service, nullptr);
+    ApiServer behindFront(service, nullptr, "127.0.0.2");
+    struct Case {
+        const char* what;
+        const ApiServer& api;
+        std::string peer;
+        std::string realIp;
+        std::string client;
+    };
+    const Case cases[] = {
+        {"no front", direct, "10.0.0.1", "", "10.0.0.1"},
+        {"no front: the header is anybody's", direct, "10.0.0.1", "10.9.9.9", "10.0.0.1"},
+        {"the front names the client", behindFront, "127.0.0.2", "10.0.0.7", "10.0.0.7"},
+        {"the front forgot the header", behindFront, "127.0.0.2", "", "127.0.0.2"},
+        {"not the front", behindFront, "10.0.0.1", "10.9.9.9", "10.0.0.1"},
+    };
+    for (const auto& c : cases) {
+        httplib::Request req;
+        req.remote_addr = c.peer;
+        if (!c.realIp.empty()) req.set_header("X-Real-IP", c.realIp);
+        EXPECT_EQ(c.api.ClientOf(req), c.client) << c.what;
     }
 }
 
