@@ -54,26 +54,30 @@ ApiServer::ApiServer(AccountService& service, const DevSmsSender* outbox, std::s
          kPost,
          {"phone", "type"},
          "",
-         [this](const Values& v, const Token&, const Client& c) { return _service.SendCode(v[0], v[1], c); }},
+         [this](const Values& v, const Token&, const Client& c) { return _service.SendCode(v[0], v[1], c); },
+         {}},
         {"/app/code_register_login",
          kPost,
          {"phone", "code", "userType", "deviceType"},
          "",
          [this](const Values& v, const Token&, const Client&) {
              return _service.CodeRegisterLogin(v[0], v[1], v[2], v[3]);
-         }},
+         },
+         {}},
         {"/app/login",
          kPost,
          {"phone", "password"},
          "",
-         [this](const Values& v, const Token&, const Client& c) { return _service.Login(v[0], v[1], c); }},
+         [this](const Values& v, const Token&, const Client& c) { return _service.Login(v[0], v[1], c); },
+         {}},
         {"/app/forget_password",
          kPost,
          {"code", "phone", "password"},
          "",
          [this](const Values& v, const Token& t, const Client&) {
              return _service.ForgetPassword(v[0], v[1], v[2], t);
-         }},
+         },
+         {}},
         {"/app/add_leave_word_info",
          kPost,
          {"content"},
@@ -88,17 +92,20 @@ ApiServer::ApiServer(AccountService& service, const DevSmsSender* outbox, std::s
          "visionLabels",
          [this](const Values& v, const Token& t, const Client&) {
              return _service.UserVisionLabels(t, v[0]);
-         }},
+         },
+         {}},
         {"/app/user_write_off",
          kGet,
          {},
          "",
-         [this](const Values&, const Token& t, const Client&) { return _service.UserWriteOff(t); }},
+         [this](const Values&, const Token& t, const Client&) { return _service.UserWriteOff(t); },
+         {}},
         {"/app/login_out",
          kGet | kPost,
          {},
          "",
-         [this](const Values&, const Token& t, const Client&) { return _service.LoginOut(t); }},
+         [this](const Values&, const Token& t, const Client&) { return _service.LoginOut(t); },
+         {}},
     };
 }
 
