@@ -1,10 +1,11 @@
 // Draws the home page's carousel banners at build time, as JPEG pictures at twice the size they are shown
 // in canvas units (690 x 276): a soft two-colour sky, a few light bubbles, a picture on the right and a
-// title with a line of text on the left.
+// title with a line of text on the left. Also draws the placeholder the training tab shows while a
+// tutorial picture loads, at the size it is shown (384 x 256): a picture frame and "图片加载中…".
 //
 //     tervane_home_banners <out folder> <regular font.ttc> <bold font.ttc>
 //
-// writes HomeBanner1.jpg, HomeBanner2.jpg and HomeBanner3.jpg.
+// writes HomeBanner1.jpg, HomeBanner2.jpg, HomeBanner3.jpg and TutorialLoading.jpg.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
@@ -184,6 +185,53 @@ bool Draw(const Banner& banner, SDL_Surface* canvas, TTF_Font* title, TTF_Font* 
            Blit(canvas, line, banner.line, soft, 94, 310);
 }
 
+// The tutorial picture's placeholder: the panel's light blue, a framed landscape and the loading line.
+constexpr int kPlaceholderWidth = 384;
+constexpr int kPlaceholderHeight = 256;
+
+bool DrawPlaceholder(SDL_Surface* canvas, TTF_Font* line) {
+    const Rgba top = Hex(0xe9f0f7), bottom = Hex(0xdde8f2), ink = Hex(0x9fb4c8);
+    const Point frame{192, 100};
+    const Point half{64, 48};
+    auto inside = [=](Point p) { return RoundedBox(p, frame, {half.x - 6, half.y - 6}, 8); };
+    std::vector<Layer> picture{
+        {ink, [=](Point p) { return std::fabs(RoundedBox(p, frame, half, 12)) - 4; }},
+        {ink,
+         [=](Point p) {
+             return Circle(p, {220, 82}, 11);
+         }},
+        {ink,
+         [=](Point p) {
+             return std::max(Circle(p, {166, 158}, 46), inside(p));
+         }},
+        {Hex(0xb9cadb),
+         [=](Point p) {
+             return std::max(Circle(p, {226, 166}, 40), inside(p));
+         }},
+    };
+    SDL_LockSurface(canvas);
+    for (int y = 0; y < kPlaceholderHeight; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(canvas->pixels) + y * canvas->pitch);
+        float t = static_cast<float>(y) / (kPlaceholderHeight - 1);
+        for (int x = 0; x < kPlaceholderWidth; ++x) {
+            Point p{x + 0.5f, y + 0.5f};
+            float r = top.r + (bottom.r - top.r) * t;
+            float g = top.g + (bottom.g - top.g) * t;
+            float b = top.b + (bottom.b - top.b) * t;
+            for (const Layer& layer : picture)
+                Over(r, g, b, layer.colour, std::clamp(0.5f - layer.shape(p), 0.0f, 1.0f));
+            row[x] = SDL_MapRGB(canvas->format, static_cast<Uint8>(std::lround(r * 255)),
+                                static_cast<Uint8>(std::lround(g * 255)),
+                                static_cast<Uint8>(std::lround(b * 255)));
+        }
+    }
+    SDL_UnlockSurface(canvas);
+    const char* text = "图片加载中…";
+    int w = 0, h = 0;
+    if (TTF_SetFontSize(line, 26) != 0 || TTF_SizeUTF8(line, text, &w, &h) != 0) return false;
+    return Blit(canvas, line, text, SDL_Color{0x5a, 0x6b, 0x7b, 0xff}, (kPlaceholderWidth - w) / 2, 178);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -218,6 +266,17 @@ int main(int argc, char** argv) {
         }
     }
     if (canvas) SDL_FreeSurface(canvas);
+    if (status == 0) {
+        std::string out = (folder / "TutorialLoading.jpg").string();
+        SDL_Surface* placeholder = SDL_CreateRGBSurfaceWithFormat(0, kPlaceholderWidth, kPlaceholderHeight,
+                                                                  32, SDL_PIXELFORMAT_RGB888);
+        if (!placeholder || !DrawPlaceholder(placeholder, line) ||
+            IMG_SaveJPG(placeholder, out.c_str(), kJpegQuality) != 0) {
+            std::fprintf(stderr, "cannot write %s: %s\n", out.c_str(), IMG_GetError());
+            status = 1;
+        }
+        if (placeholder) SDL_FreeSurface(placeholder);
+    }
     if (title) TTF_CloseFont(title);
     if (line) TTF_CloseFont(line);
     TTF_Quit();

@@ -28,6 +28,7 @@
 #include "net/HTTPWebRequest.h"
 #include "platform/app/Application.h"
 #include "platform/app/SecureStore.h"
+#include "platform/assets/PictureSize.h"
 #include "platform/base/Log.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/runtime/Runtime.h"
@@ -271,6 +272,10 @@ TEST_F(HomePageTest, TrainingTabShowsTheInstructionAndStartsItsScene) {
     auto* video = Get<HomeVideoPlayer>(tab + "Train/VideoPanel");
     ASSERT_NE(picture, nullptr);
     ASSERT_NE(video, nullptr);
+    // While it loads, the package's placeholder picture, at the size it is shown.
+    PictureSize placeholder = PictureSizeOf(picture->ImageLoad.get());
+    EXPECT_EQ(placeholder.width, 384);
+    EXPECT_EQ(placeholder.height, 256);
     EXPECT_EQ(picture->_imageName, GameConst::Home_TrainGame3);
     EXPECT_EQ(video->_videoName, GameConst::Home_TrainGame3);
     ASSERT_TRUE(video->VideoPlayer);

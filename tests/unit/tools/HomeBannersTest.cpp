@@ -1,6 +1,6 @@
 // What the banner generator wrote into the home page's package: three JPEG pictures of the carousel's
 // proportions, each with its light title lettering on the left over a darker sky, and a picture on the
-// right that is neither the sky nor blank.
+// right that is neither the sky nor blank; and the tutorial picture's placeholder, at the size it is shown.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -66,6 +66,21 @@ TEST(HomeBanners, ThreeCarouselPicturesWithTitleAndPicture) {
         EXPECT_LT(corner.white, 0.02) << "the sky itself is not white";
         SDL_FreeSurface(s);
     }
+}
+
+TEST(HomeBanners, TheTutorialPlaceholderShowsAFrameAndItsLineAtItsShownSize) {
+    SDL_Surface* loaded = IMG_Load((BannerDir() / "TutorialLoading.jpg").c_str());
+    ASSERT_NE(loaded, nullptr) << IMG_GetError();
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    ASSERT_NE(s, nullptr);
+    // Inside the training tab's picture panel (544 x 256), the proportions of the tutorial pictures.
+    EXPECT_EQ(s->w, 384);
+    EXPECT_EQ(s->h, 256);
+    EXPECT_GT(Measure(s, {128, 52, 128, 96}).notSky, 0.1) << "the picture frame";
+    EXPECT_GT(Measure(s, {100, 180, 184, 36}).notSky, 0.05) << "the loading line";
+    EXPECT_LT(Measure(s, {0, 0, 60, 256}).notSky, 0.01) << "the margins are the plain background";
+    SDL_FreeSurface(s);
 }
 
 }  // namespace
