@@ -52,6 +52,9 @@ struct HttpRequest {
     // Waits for a connection to the host that may turn out to multiplex rather than opening another; a
     // stalled HTTP/1.1 answer then holds up the host's later transfers until it ends.
     bool waitForMultiplex = true;
+    // A queue of the fetcher's (AddQueue) or 0: the transfers of one queue run at most its `parallel` at
+    // once, in the order they were started.
+    uint64_t queue = 0;
     // Receives the body as it arrives; returning false aborts the transfer.
     std::function<bool(const char* data, size_t size)> onData;
     // In place of onData: receives the body in pieces that it may keep (move away), so a caller that hands
@@ -64,6 +67,7 @@ class HttpFetcher {
   public:
     using TransferId = uint64_t;
     using WatchId = uint64_t;
+    using QueueId = uint64_t;
 
     virtual ~HttpFetcher() = default;
 
@@ -71,6 +75,12 @@ class HttpFetcher {
     virtual TransferId Start(HttpRequest request) = 0;
     // Drops a running transfer without calling its onDone.
     virtual void Cancel(TransferId id) = 0;
+    // A queue that runs at most `parallel` of its transfers at once. The others wait in the fetcher, not yet
+    // begun (no time-out of theirs runs), and the next one begins the moment one of the queue ends, without
+    // waiting for the next Poll. A waiting transfer counts as started: Cancel drops it.
+    virtual QueueId AddQueue(int parallel) = 0;
+    // The queue goes once its transfers have ended; later transfers of it run unqueued.
+    virtual void RemoveQueue(QueueId id) = 0;
     // Drives the transfers without blocking; every callback runs inside it.
     virtual void Poll() = 0;
     // Runs `afterPoll` at the end of every Poll, with or without transfers, until RemovePollWatch: for a

@@ -48,18 +48,21 @@ struct HttpMulti::Transfer {
     std::string url;
     std::string body;
     bool rangeAsked = false;
+    uint64_t queue = 0;
     curl_slist* headers = nullptr;
 
     // The network thread's from Start on (and the destructor's).
     CURL* easy = nullptr;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     int64_t received = 0;
+    bool holdsSlot = false;  // counts among its queue's running transfers
 
     // Guarded by owner->_mutex.
     std::string waiting;  // received, not yet taken by Poll
     bool ready = false;   // its id is in owner->_ready
     bool paused = false;
     bool dropped = false;  // cancelled or refused on the main thread: nothing more is kept
+    bool inQueue = false;  // waits in its queue, not yet begun
     bool finished = false;
     CURLcode code = CURLE_OK;
     long status = 0;
@@ -103,6 +106,7 @@ HttpMulti::~HttpMulti() {
         t->easy = nullptr;
     }
     _running.clear();
+    _queues.clear();
     _toAdd.clear();
     _toRemove.clear();
     _toResume.clear();
@@ -183,6 +187,7 @@ HttpMulti::TransferId HttpMulti::Start(HttpRequest request) {
     t->url = std::move(request.url);
     t->body = std::move(request.body);
     t->rangeAsked = request.resumeFrom > 0;
+    t->queue = request.queue;
     curl_easy_setopt(easy, CURLOPT_URL, t->url.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -255,6 +260,62 @@ void HttpMulti::Cancel(TransferId id) {
     Entry entry = std::move(it->second);
     _transfers.erase(it);
     Drop(entry.transfer);
+}
+
+HttpMulti::QueueId HttpMulti::AddQueue(int parallel) {
+    std::lock_guard lock(_mutex);
+    QueueId id = _nextQueue++;
+    _queues[id].parallel = parallel < 1 ? 1 : parallel;
+    return id;
+}
+
+void HttpMulti::RemoveQueue(QueueId id) {
+    std::lock_guard lock(_mutex);
+    auto it = _queues.find(id);
+    if (it == _queues.end()) return;
+    it->second.removed = true;
+    if (it->second.running == 0 && it->second.waiting.empty()) _queues.erase(it);
+}
+
+void HttpMulti::Begin(const std::shared_ptr<Transfer>& t) {
+    if (curl_multi_add_handle(static_cast<CURLM*>(_multi), t->easy) == CURLM_OK) {
+        _running.emplace(t->easy, t);
+        _begun = true;
+        return;
+    }
+    {
+        std::lock_guard lock(_mutex);
+        t->finished = true;
+        t->code = CURLE_FAILED_INIT;
+        t->error = "cannot add the transfer for " + t->url;
+        MarkReady(*t);
+    }
+    if (t->holdsSlot) {
+        t->holdsSlot = false;
+        FreeSlot(t->queue);
+    }
+}
+
+void HttpMulti::FreeSlot(uint64_t queue) {
+    std::shared_ptr<Transfer> next;
+    {
+        std::lock_guard lock(_mutex);
+        auto it = _queues.find(queue);
+        if (it == _queues.end()) return;
+        Queue& q = it->second;
+        --q.running;
+        while (!next && !q.waiting.empty()) {
+            std::shared_ptr<Transfer> t = std::move(q.waiting.front());
+            q.waiting.pop_front();
+            t->inQueue = false;
+            if (t->dropped) continue;
+            ++q.running;
+            t->holdsSlot = true;
+            next = std::move(t);
+        }
+        if (!next && q.removed && q.running == 0 && q.waiting.empty()) _queues.erase(it);
+    }
+    if (next) Begin(next);
 }
 
 HttpMulti::WatchId HttpMulti::AddPollWatch(std::function<void()> afterPoll) {
@@ -389,21 +450,39 @@ void HttpMulti::Run() {
         }
         // Adds before removes: a transfer cancelled right after its start comes in both of one batch.
         for (auto& t : add) {
-            if (curl_multi_add_handle(multi, t->easy) == CURLM_OK) {
-                _running.emplace(t->easy, t);
-                continue;
+            {
+                std::lock_guard lock(_mutex);
+                auto q = t->queue ? _queues.find(t->queue) : _queues.end();
+                if (q != _queues.end() && !q->second.removed) {
+                    if (q->second.running >= q->second.parallel) {
+                        q->second.waiting.push_back(t);
+                        t->inQueue = true;
+                        continue;
+                    }
+                    ++q->second.running;
+                    t->holdsSlot = true;
+                }
             }
-            std::lock_guard lock(_mutex);
-            t->finished = true;
-            t->code = CURLE_FAILED_INIT;
-            t->error = "cannot add the transfer for " + t->url;
-            MarkReady(*t);
+            Begin(t);
         }
         for (auto& t : remove) {
+            {
+                std::lock_guard lock(_mutex);
+                if (t->inQueue) {
+                    auto q = _queues.find(t->queue);
+                    if (q != _queues.end()) std::erase(q->second.waiting, t);
+                    t->inQueue = false;
+                    continue;
+                }
+            }
             if (!t->easy || _running.erase(t->easy) == 0) continue;
             curl_multi_remove_handle(multi, t->easy);
             curl_easy_cleanup(t->easy);
             t->easy = nullptr;
+            if (t->holdsSlot) {
+                t->holdsSlot = false;
+                FreeSlot(t->queue);
+            }
         }
         for (auto& t : resume) {
             if (!t->easy || !_running.count(t->easy)) continue;
@@ -419,6 +498,7 @@ void HttpMulti::Run() {
         resume.clear();
 
         int running = 0;
+        _begun = false;
         curl_multi_perform(multi, &running);
         int queued = 0;
         while (CURLMsg* msg = curl_multi_info_read(multi, &queued))
@@ -438,16 +518,26 @@ void HttpMulti::Run() {
             curl_multi_remove_handle(multi, easy);
             curl_easy_cleanup(easy);
             t->easy = nullptr;
-            std::lock_guard lock(_mutex);
-            if (t->dropped) continue;
-            t->finished = true;
-            t->code = code;
-            t->status = status;
-            t->version = version;
-            t->error = std::move(error);
-            MarkReady(*t);
+            {
+                std::lock_guard lock(_mutex);
+                if (!t->dropped) {
+                    t->finished = true;
+                    t->code = code;
+                    t->status = status;
+                    t->version = version;
+                    t->error = std::move(error);
+                    MarkReady(*t);
+                }
+            }
+            // The queue's next transfer begins now, not a frame later.
+            if (t->holdsSlot) {
+                t->holdsSlot = false;
+                FreeSlot(t->queue);
+            }
         }
         done.clear();
+        // A transfer begun since the last perform is driven at once.
+        if (_begun) continue;
         curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
 }

@@ -7,6 +7,7 @@
 // takes those buffers and the finished transfers and runs every callback, on the main thread; it never
 // waits for the network.
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -38,6 +39,8 @@ class HttpMulti : public HttpFetcher {
     TransferId Start(HttpRequest request) override;
     // From its return on, none of the transfer's callbacks runs.
     void Cancel(TransferId id) override;
+    QueueId AddQueue(int parallel) override;
+    void RemoveQueue(QueueId id) override;
     void Poll() override;
     WatchId AddPollWatch(std::function<void()> afterPoll) override;
     void RemovePollWatch(WatchId id) override;
@@ -60,6 +63,12 @@ class HttpMulti : public HttpFetcher {
     };
     // What one Poll takes of a transfer.
     struct Arrival;
+    struct Queue {
+        int parallel = 1;
+        int running = 0;
+        bool removed = false;
+        std::deque<std::shared_ptr<Transfer>> waiting;  // in the order they were started
+    };
 
     static size_t WriteCallback(char* data, size_t size, size_t count, void* user);
     void Run();
@@ -70,6 +79,10 @@ class HttpMulti : public HttpFetcher {
     void Deliver();
     // Network thread, with _mutex held: the transfer has something for the next Poll.
     void MarkReady(Transfer& transfer);
+    // Network thread: adds the transfer to the multi handle, or ends it at once when that fails.
+    void Begin(const std::shared_ptr<Transfer>& transfer);
+    // Network thread: a transfer of `queue` has ended or was dropped; begins the next waiting one.
+    void FreeSlot(uint64_t queue);
 
     std::string _caFile;
     size_t _maxWaitingBytes;
@@ -82,8 +95,10 @@ class HttpMulti : public HttpFetcher {
     std::vector<std::pair<WatchId, std::function<void()>>> _watches;
     std::thread _thread;
 
-    // Network thread (and the destructor, once it has joined): the transfers in the multi handle.
+    // Network thread (and the destructor, once it has joined): the transfers in the multi handle, and
+    // whether one was added since the last curl_multi_perform.
     std::map<void*, std::shared_ptr<Transfer>> _running;
+    bool _begun = false;
 
     // Guarded by _mutex: what the main thread asks of the network thread, and what it has for the main
     // thread (the ids of transfers with bytes or an end since the last Poll).
@@ -92,6 +107,8 @@ class HttpMulti : public HttpFetcher {
     std::vector<std::shared_ptr<Transfer>> _toRemove;
     std::vector<std::shared_ptr<Transfer>> _toResume;
     std::vector<TransferId> _ready;
+    std::map<QueueId, Queue> _queues;
+    QueueId _nextQueue = 1;
     bool _hookArmed = true;
     bool _stop = false;
 };

@@ -205,4 +205,55 @@ TEST_F(HttpMultiTest, DestroyingItWithTransfersInFlightJoinsTheNetworkThreadAndC
     }
 }
 
+TEST_F(HttpMultiTest, AQueueRunsItsLimitAtOnceAndBeginsTheNextWithoutWaitingForPoll) {
+    for (int i = 0; i < 6; ++i)
+        server.Answer("/q" + std::to_string(i), 200, "answer " + std::to_string(i));
+    server.SetDelay(std::chrono::milliseconds(20));
+    HttpMulti http;
+    const auto queue = http.AddQueue(2);
+    std::vector<Seen> seen(6);
+    for (int i = 0; i < 6; ++i) {
+        HttpRequest request = Recording(server.Url("/q" + std::to_string(i)), seen[i], true);
+        request.queue = queue;
+        http.Start(std::move(request));
+    }
+    // No Poll: the network thread begins each waiting transfer as a running one ends.
+    ASSERT_TRUE(::test::RepeatUntil([] {}, [&] { return server.Requests().size() == 6; }));
+    EXPECT_LE(server.MaxInFlight(), 2);
+    // In the order they were started, give or take the two that run side by side.
+    const auto requests = server.Requests();
+    for (size_t at = 0; at < requests.size(); ++at)
+        EXPECT_LE(std::stoi(requests[at].path.substr(2)), static_cast<int>(at) + 1) << requests[at].path;
+    ASSERT_TRUE(::test::RepeatUntil([&] { http.Poll(); }, [&] { return seen[5].ends && seen[4].ends; }));
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_TRUE(seen[i].result.ok) << seen[i].result.error;
+        EXPECT_EQ(seen[i].body, "answer " + std::to_string(i));
+    }
+    http.RemoveQueue(queue);
+}
+
+TEST_F(HttpMultiTest, AWaitingTransferThatIsCancelledNeverBegins) {
+    server.Hold("/held");
+    server.Answer("/held", 200, "held");
+    server.Answer("/next", 200, "next");
+    HttpMulti http;
+    const auto queue = http.AddQueue(1);
+    std::vector<Seen> seen(3);
+    std::vector<HttpFetcher::TransferId> ids;
+    for (const char* path : {"/held", "/next", "/next"}) {
+        HttpRequest request = Recording(server.Url(path), seen[ids.size()], true);
+        request.queue = queue;
+        ids.push_back(http.Start(std::move(request)));
+    }
+    ASSERT_TRUE(::test::RepeatUntil([&] { http.Poll(); }, [&] { return server.Requests().size() == 1; }));
+    http.Cancel(ids[1]);
+    server.Release();
+    ASSERT_TRUE(::test::RepeatUntil([&] { http.Poll(); }, [&] { return seen[2].ends > 0; }));
+    PollAWhile(http);
+    EXPECT_EQ(server.RequestCount("/next"), 1);
+    EXPECT_EQ(seen[1].pieces + seen[1].ends, 0);
+    EXPECT_TRUE(seen[0].result.ok && seen[2].result.ok);
+    http.RemoveQueue(queue);
+}
+
 }  // namespace
