@@ -89,6 +89,7 @@ void ResourceDownloader::BeginDownload() {
     std::filesystem::create_directories(_filesFolder, ec);
     if (ec) return Finish(false, "cannot create " + _filesFolder.string() + ": " + ec.message());
     if (_items.empty()) return Finish(true, {});
+    _queue = _http.AddQueue(_maxParallel);
     _pollWatch = _http.AddPollWatch([this] { Tick(); });
     StartMore();
 }
@@ -113,7 +114,9 @@ void ResourceDownloader::Tick() {
 void ResourceDownloader::StartMore() {
     const auto now = std::chrono::steady_clock::now();
     for (auto& item : _items) {
-        if (_done || _running >= _maxParallel) return;
+        // The fetcher's queue runs _maxParallel at once; the ones handed over beyond those begin the moment a
+        // running one ends, without waiting for the next frame.
+        if (_done || _running >= _maxParallel * kHandedOverPerSlot) return;
         if (item->state == Item::State::Queued && item->notBefore <= now) StartItem(*item);
     }
 }
@@ -137,6 +140,7 @@ void ResourceDownloader::StartItem(Item& item) {
     // that long is given up.
     request.stallSeconds = _timeoutSeconds > 0 ? _timeoutSeconds : 60;
     request.resumeFrom = item.kept;
+    request.queue = _queue;
     Item* target = &item;
     // The network's own buffers go to the writer thread as they are: nothing is copied on this thread.
     request.onChunk = [this, target](std::string&& bytes) {
@@ -275,6 +279,8 @@ bool ResourceDownloader::DropKeptParts() {
 }
 
 void ResourceDownloader::StopTicks() {
+    if (_queue != 0) _http.RemoveQueue(_queue);
+    _queue = 0;
     if (_pollWatch == 0) return;
     _http.RemovePollWatch(_pollWatch);
     _pollWatch = 0;

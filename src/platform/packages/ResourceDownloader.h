@@ -79,6 +79,11 @@ class ResourceDownloader {
     PartFileWriter& _writer;
     // While the transfers run: Tick after every poll of `_http`.
     uint64_t _pollWatch = 0;
+    // The fetcher's queue of this download's transfers, which runs at most _maxParallel at once.
+    HttpFetcher::QueueId _queue = 0;
+    // How many transfers per parallel slot are handed to the queue ahead: enough that the network never
+    // waits for a frame to begin the next file.
+    static constexpr int kHandedOverPerSlot = 3;
     std::shared_ptr<IRemoteServices> _remote;
     int _maxParallel;
     int _retries;

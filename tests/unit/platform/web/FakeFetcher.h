@@ -1,7 +1,8 @@
 #pragma once
 // An HttpFetcher that answers from a table, in its Poll, the way the network would: on the main thread,
 // in the frame loop's poll step. A URL without an answer gets a 404; an answer can fail to connect a number
-// of times first, or be held back in whole or after its first bytes. Every request is recorded.
+// of times first, or be held back in whole or after its first bytes. Every request is recorded as it begins
+// (a queued one once its queue lets it).
 #include <algorithm>
 #include <cstdint>
 #include <map>
@@ -40,30 +41,50 @@ class FakeFetcher : public platform::HttpFetcher {
         return static_cast<int>(std::count_if(_seen.begin(), _seen.end(),
                                               [&](const Seen& s) { return s.url.rfind(prefix, 0) == 0; }));
     }
-    size_t InFlight() const { return _transfers.size(); }
+    // Transfers that have begun (not those waiting in a queue).
+    size_t InFlight() const { return _transfers.size() - Waiting(); }
     size_t MaxInFlight() const { return _maxInFlight; }
 
     TransferId Start(platform::HttpRequest request) override {
-        _seen.push_back({request.url, request.timeoutSeconds});
         Transfer t;
-        t.key = request.url.substr(0, request.url.find('?'));
-        auto route = _routes.find(t.key);
-        if (route != _routes.end() && route->second.failures > 0) {
-            --route->second.failures;
-            t.refused = true;
-        }
         t.request = std::move(request);
         TransferId id = _nextId++;
-        _transfers.emplace(id, std::move(t));
-        _maxInFlight = std::max(_maxInFlight, _transfers.size());
+        auto queue = _queues.find(t.request.queue);
+        if (queue != _queues.end() && queue->second.running >= queue->second.parallel) {
+            t.waiting = true;
+            queue->second.waiting.push_back(id);
+        } else if (queue != _queues.end()) {
+            ++queue->second.running;
+        }
+        auto& added = _transfers.emplace(id, std::move(t)).first->second;
+        if (!added.waiting) Begin(added);
         return id;
     }
-    void Cancel(TransferId id) override { _transfers.erase(id); }
+    void Cancel(TransferId id) override {
+        auto it = _transfers.find(id);
+        if (it == _transfers.end()) return;
+        const bool waiting = it->second.waiting;
+        const uint64_t queue = it->second.request.queue;
+        _transfers.erase(it);
+        if (auto q = _queues.find(queue); q != _queues.end()) {
+            if (waiting) {
+                std::erase(q->second.waiting, id);
+            } else {
+                FreeSlot(q->second);
+            }
+        }
+    }
+    QueueId AddQueue(int parallel) override {
+        QueueId id = _nextId++;
+        _queues[id].parallel = parallel;
+        return id;
+    }
+    void RemoveQueue(QueueId) override {}
 
     void Poll() override {
         std::vector<TransferId> ids;
         for (const auto& [id, t] : _transfers)
-            ids.push_back(id);
+            if (!t.waiting) ids.push_back(id);
         // A callback may start or cancel transfers: each runs only while it is still there.
         for (TransferId id : ids) {
             auto it = _transfers.find(id);
@@ -92,8 +113,41 @@ class FakeFetcher : public platform::HttpFetcher {
         std::string key;
         platform::HttpRequest request;
         bool refused = false;
+        bool waiting = false;
         size_t sent = 0;
     };
+    struct Queue {
+        int parallel = 1;
+        int running = 0;
+        std::vector<TransferId> waiting;
+    };
+
+    size_t Waiting() const {
+        size_t n = 0;
+        for (const auto& [id, q] : _queues)
+            n += q.waiting.size();
+        return n;
+    }
+    // The transfer begins: it is seen by the server and may be refused.
+    void Begin(Transfer& t) {
+        t.waiting = false;
+        _seen.push_back({t.request.url, t.request.timeoutSeconds});
+        t.key = t.request.url.substr(0, t.request.url.find('?'));
+        auto route = _routes.find(t.key);
+        if (route != _routes.end() && route->second.failures > 0) {
+            --route->second.failures;
+            t.refused = true;
+        }
+        _maxInFlight = std::max(_maxInFlight, InFlight());
+    }
+    void FreeSlot(Queue& q) {
+        --q.running;
+        if (q.waiting.empty()) return;
+        TransferId next = q.waiting.front();
+        q.waiting.erase(q.waiting.begin());
+        ++q.running;
+        Begin(_transfers.at(next));
+    }
 
     void Drive(TransferId id, Transfer& t) {
         platform::HttpResult result;
@@ -131,13 +185,16 @@ class FakeFetcher : public platform::HttpFetcher {
         auto it = _transfers.find(id);
         if (it == _transfers.end()) return;
         auto onDone = std::move(it->second.request.onDone);
+        const uint64_t queue = it->second.request.queue;
         _transfers.erase(it);
+        if (auto q = _queues.find(queue); q != _queues.end()) FreeSlot(q->second);
         if (onDone) onDone(result);
     }
 
     std::map<std::string, Route> _routes;
     std::map<TransferId, Transfer> _transfers;
     std::map<WatchId, std::function<void()>> _watches;
+    std::map<QueueId, Queue> _queues;
     std::vector<Seen> _seen;
     uint64_t _nextId = 1;
     size_t _maxInFlight = 0;
