@@ -295,9 +295,15 @@ void UiRenderer::AddText(const Text& text, float alpha, const Canvas::ScreenMapp
     }
 
     _list.PushClip(px);
-    // A text taller than its rectangle shows its beginning, or its end while it is being edited.
+    // A text taller than its rectangle shows its beginning, or its end while it is being edited, unless it
+    // was scrolled from there.
+    int scrolled = static_cast<int>(std::lround(std::max(0.0f, text.scrollOffset) * mapping.scale));
     auto top = [&](int height) {
-        if (height > px.h) return text.editing ? px.y + px.h - height : px.y;
+        if (height > px.h) {
+            int hidden = height - px.h;
+            int back = std::min(scrolled, hidden);
+            return text.editing ? px.y - hidden + back : px.y - back;
+        }
         return row == 0 ? px.y : row == 1 ? px.y + (px.h - height) / 2 : px.y + px.h - height;
     };
     auto left = [&](int width) {

@@ -1,5 +1,6 @@
 #include "platform/ui/InputField.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/input/Input.h"
@@ -8,8 +9,10 @@
 #include "platform/text/Utf8.h"
 #include "platform/time/Time.h"
 #include "platform/ui/EventSystem.h"
+#include "platform/ui/PointerEventData.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/TextMeasure.h"
 
 namespace platform {
 namespace {
@@ -140,6 +143,23 @@ void InputField::OnPointerClick(PointerEventData&) {
     ActivateInputField();
 }
 
+void InputField::OnScroll(PointerEventData& eventData) {
+    Text* label = textComponent.Get();
+    auto* rt = label ? dynamic_cast<RectTransform*>(label->transform()) : nullptr;
+    if (!rt || lineType != LineType::MultiLine) return;
+    Rect rect = rt->GetCanvasRect();
+    float hidden = TextMeasure::PreferredHeight(*label, rect.width) - rect.height;
+    if (hidden <= 0) {
+        label->scrollOffset = 0;
+        return;
+    }
+    // Two lines a step; the wheel up shows what is above, whichever end the text shows by itself.
+    float step = 2.0f * 1.45f * static_cast<float>(label->fontSize);
+    float towardsTop = eventData.scrollDelta.y * step;
+    float offset = label->scrollOffset + (label->editing ? towardsTop : -towardsTop);
+    label->scrollOffset = std::clamp(offset, 0.0f, hidden);
+}
+
 void InputField::OnSelect() {
     if (_focused || !IsInteractable()) return;
     _focused = true;
@@ -213,6 +233,8 @@ void InputField::UpdateLabel() {
     if (Text* label = textComponent.Get()) {
         std::string composing = DisplayComposition();
         std::string shown = DisplayText() + composing;
+        // New text or a change of focus shows the text's own end again.
+        if (label->text != shown || label->editing != _focused) label->scrollOffset = 0;
         if (label->text != shown) label->text = std::move(shown);
         label->compositionLength = composing.size();
         // What a person typed is never markup.

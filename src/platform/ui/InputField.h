@@ -25,7 +25,8 @@ enum class LineType { SingleLine = 0, MultiLine = 1 };
 class InputField : public Selectable,
                    public IPointerClickHandler,
                    public ISelectHandler,
-                   public IDeselectHandler {
+                   public IDeselectHandler,
+                   public IScrollHandler {
   public:
     std::string text;
     Ref<Text> textComponent;  // shows the text (masked for passwords)
@@ -51,6 +52,11 @@ class InputField : public Selectable,
     void OnPointerClick(PointerEventData&) override;
     void OnSelect() override;
     void OnDeselect() override;
+    // The wheel scrolls a multi-line field's text when it is taller than the field.
+    void OnScroll(PointerEventData& eventData) override;
+    bool WantsEvent(EventTriggerType type) const override {
+        return type != EventTriggerType::Scroll || lineType == LineType::MultiLine;
+    }
 
     template <class V>
     void Reflect(V& v) {

@@ -46,6 +46,9 @@ class Text : public Component {
     bool editing = false;          // keep the end of the text in view (SingleLine) or the last line (Wrap)
     bool caretShown = false;       // draw the caret after the last character (blinking is the field's)
     size_t compositionLength = 0;  // the text's last bytes are an unfinished input-method composition
+    // Canvas units a wrapped text taller than its rectangle is scrolled from where it shows by itself
+    // (its end while editing, its beginning otherwise), towards the other end.
+    float scrollOffset = 0;
 
     template <class V>
     void Reflect(V& v) {

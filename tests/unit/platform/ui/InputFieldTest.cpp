@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ui/TextMeasure.h"
 #include "unit/platform/ui/UiTestScene.h"
 
 using namespace platform;
@@ -170,6 +171,44 @@ TEST_F(InputFieldTest, SingleLineFieldsStayOnOneLineAndMultiLineFieldsTakeLineBr
     EXPECT_EQ(field->textComponent->overflow, TextOverflow::Wrap);
     field->SetTextFromUser("a\nb");
     EXPECT_EQ(field->text, "a\nb");
+}
+
+TEST_F(InputFieldTest, TheWheelScrollsAMultiLineFieldsTextWithinItsLength) {
+    auto wheel = [this](float steps) {
+        Input::BeginFrame();
+        Input::FeedPointer(EventSystem::CanvasToScreen(Centre(field->gameObject())), false);
+        Input::FeedScroll({0, steps});
+        Frame();
+        Input::BeginFrame();
+    };
+    Text* label = field->textComponent.Get();
+    field->lineType = LineType::MultiLine;
+    Tap(field->gameObject());
+    Type("一行");
+    wheel(1);
+    EXPECT_EQ(label->scrollOffset, 0) << "nothing hidden, nothing to scroll";
+
+    std::string lines;
+    for (int i = 0; i < 12; ++i)
+        lines += "第" + std::to_string(i) + "行\n";
+    field->SetTextFromUser(lines + "末");
+    Frame();
+    Rect rect = dynamic_cast<RectTransform*>(label->transform())->GetCanvasRect();
+    float hidden = TextMeasure::PreferredHeight(*label, rect.width) - rect.height;
+    ASSERT_GT(hidden, 200);
+    wheel(1);  // up, towards the beginning: while editing the end shows by itself
+    EXPECT_GT(label->scrollOffset, 0);
+    wheel(100);
+    EXPECT_FLOAT_EQ(label->scrollOffset, hidden) << "no further than the first line";
+    wheel(-100);
+    EXPECT_FLOAT_EQ(label->scrollOffset, 0);
+    wheel(2);
+    Type("!");
+    EXPECT_EQ(label->scrollOffset, 0) << "typing shows the caret's end again";
+
+    // A one-line field leaves the wheel to what is around it.
+    field->lineType = LineType::SingleLine;
+    EXPECT_FALSE(field->WantsEvent(EventTriggerType::Scroll));
 }
 
 TEST_F(InputFieldTest, TheInputMethodsCompositionShowsInTheFocusedFieldUntilCommitted) {
