@@ -133,7 +133,13 @@ TEST_F(LoginFlowTest, ACodeLoginOpensTheHomePageAndTheSessionOutlivesARestart) {
                   {"text", code},
                   {"replace", true}});
         ASSERT_EQ(Click(app, "Canvas/LoginRegister/ValidatePanel/ButtonLogin")["ok"], true);
+        // A quick second tap finds the button waiting for the answer: one request, which spends the code.
+        EXPECT_EQ(Click(app, "Canvas/LoginRegister/ValidatePanel/ButtonLogin")["ok"], false);
         ASSERT_TRUE(app.WaitForScene("HomePage"));
+        const Json toasts = app.Send({{"cmd", "toasts"}})["toasts"];
+        for (const auto& t : toasts)
+            EXPECT_EQ(t.get<std::string>().find("Code:"), std::string::npos)
+                << "a second login was refused: " << t;
         EXPECT_EQ(app.Send({{"cmd", "text"}, {"path", "Canvas/Pages/HomeUser/Profile/TextNickName"}})["text"],
                   kPhone);
         Json state = app.Send({{"cmd", "state"}})["state"];
