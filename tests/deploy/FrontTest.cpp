@@ -34,6 +34,11 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kPublish = TERVANE_PUBLISH_DIR;
+// The instances' cap on the code sends of a day, all numbers together: low enough for the last tests to
+// reach it, high enough for the ones before them.
+constexpr int kSendsPerDay = 16;
+// Code sends per client address and minute (the server's default).
+constexpr int kSendsPerAddressAndMinute = 10;
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -102,11 +107,14 @@ size_t Append(char* data, size_t size, size_t count, void* out) {
     return size * count;
 }
 
+// `from`: the loopback address the request comes from (any of 127.0.0.0/8; empty: the kernel's choice),
+// so that the front sees several clients.
 Answer Fetch(const std::string& url, const fs::path& caFile, const std::string& postBody = {},
-             bool post = false) {
+             bool post = false, const std::string& from = {}) {
     Answer answer;
     CURL* easy = curl_easy_init();
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    if (!from.empty()) curl_easy_setopt(easy, CURLOPT_INTERFACE, ("host!" + from).c_str());
     curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.c_str());
     curl_easy_setopt(easy, CURLOPT_TIMEOUT, 10L);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, Append);
@@ -190,6 +198,15 @@ struct Front {
     }
     fs::path InstanceLog(size_t i) const { return dir / ("instance" + std::to_string(i) + ".log"); }
     fs::path AccessLog() const { return dir / "front" / "access.log"; }
+    // Codes an instance texted (its development SMS lines).
+    size_t Texted(size_t instance) const {
+        std::istringstream lines(ReadFile(InstanceLog(instance)));
+        std::string line;
+        size_t n = 0;
+        while (std::getline(lines, line))
+            n += line.rfind("dev sms: to ", 0) == 0;
+        return n;
+    }
     // Lines of an instance's request log that name `path`.
     size_t Served(size_t instance, const std::string& path) const {
         std::istringstream lines(ReadFile(InstanceLog(instance)));
@@ -237,7 +254,9 @@ struct Front {
         }
         for (size_t i = 0; i < 2; ++i) {
             instances.push_back(std::make_unique<ServerProcess>(
-                fs::path(kPublish), InstanceLog(i), std::vector<std::string>{"--dev", "--db", postgres}));
+                fs::path(kPublish), InstanceLog(i),
+                std::vector<std::string>{"--dev", "--db", postgres, "--trusted-proxy", "127.0.0.1",
+                                         "--sms-daily-cap", std::to_string(kSendsPerDay)}));
             if (!instances.back()->running()) {
                 error = "an instance did not start: " + ReadFile(InstanceLog(i));
                 return;
@@ -567,6 +586,50 @@ TEST_F(FrontTest, SlowHeaderClientsWaitInNginxWhileOthersAreAnswered) {
     EXPECT_EQ(head.rfind("HTTP/1.1 413", 0), 0u) << head;
     EXPECT_EQ(front().Served(0, "/app/add_leave_word_info") + front().Served(1, "/app/add_leave_word_info"),
               0u);
+}
+
+// A send through the front from the loopback address `from`; the envelope's code and message.
+std::pair<int, std::string> SendCode(const Front& front, const std::string& phone, const std::string& from) {
+    Answer a = Fetch(front.Url("/app/send_code"), front.ca, R"({"phone":")" + phone + R"(","type":"1"})",
+                     true, from);
+    if (a.status != 200) return {-1000 - static_cast<int>(a.status), a.error};
+    Json body = Json::parse(a.body, nullptr, false);
+    if (body.is_discarded()) return {-999, a.body};
+    return {body.value("code", -998), body.value("msg", "")};
+}
+
+TEST_F(FrontTest, TheInstancesLimitEachClientByItsOwnAddressBehindTheFront) {
+    // One address uses up its sends of the minute, through both instances; another address still sends.
+    // Were the front's own address taken for the client's, the second one would be refused too.
+    int sent = 0;
+    std::string refusal;
+    for (int i = 0; i <= kSendsPerAddressAndMinute && refusal.empty(); ++i) {
+        auto [code, msg] = SendCode(front(), "1360013" + std::to_string(6000 + i), "127.0.0.2");
+        if (code == 0)
+            ++sent;
+        else
+            refusal = msg;
+    }
+    EXPECT_EQ(sent, kSendsPerAddressAndMinute);
+    EXPECT_NE(refusal.find("当前网络获取验证码过于频繁"), std::string::npos) << refusal;
+    EXPECT_EQ(SendCode(front(), "13600137100", "127.0.0.3").first, 0) << "another address is not held up";
+    EXPECT_GT(front().Texted(0), 0u);
+    EXPECT_GT(front().Texted(1), 0u);
+}
+
+TEST_F(FrontTest, TheDaysSendCapCountsAcrossBothInstances) {
+    // Sends to new numbers from new addresses until the day's cap answers: the instances texted exactly
+    // the cap between them (this binary's earlier tests included), each some of it.
+    std::string refusal;
+    for (int i = 0; i < kSendsPerDay + 4 && refusal.empty(); ++i) {
+        auto [code, msg] =
+            SendCode(front(), "1350013" + std::to_string(5000 + i), "127.0.1." + std::to_string(i + 1));
+        if (code != 0) refusal = msg;
+    }
+    EXPECT_EQ(refusal, "今日验证码发送量已达上限，请明天再试");
+    EXPECT_EQ(front().Texted(0) + front().Texted(1), static_cast<size_t>(kSendsPerDay));
+    EXPECT_GT(front().Texted(0), 0u);
+    EXPECT_GT(front().Texted(1), 0u);
 }
 
 // Last: it uses up this address's API burst for a moment.
