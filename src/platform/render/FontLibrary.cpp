@@ -17,6 +17,7 @@ const char* kCjkFolder = "/usr/share/fonts/opentype/noto";
 const char* kEmojiFolder = "/usr/share/fonts/truetype/noto";
 const char* kSymbolFolder = "/usr/share/fonts/truetype/dejavu";
 constexpr int kProbeSize = 16;
+constexpr int kMaxPixelSize = 1000;
 
 // Colour emoji bitmaps are 1.17 em tall (136 x 128 pixels at 109 pixels per em): drawn at that height for
 // the text's pixel size, they sit on the line as the font's designers meant.
@@ -148,13 +149,13 @@ bool FontLibrary::Open(Face& face) {
 
 FontLibrary::Face* FontLibrary::Sized(Face& face, int pixelSize) {
     if (!Open(face)) return nullptr;
+    pixelSize = std::clamp(pixelSize, 1, kMaxPixelSize);
     if (face.fixedSize || face.size == pixelSize) return &face;
     if (TTF_SetFontSize(face.font, pixelSize) == 0) face.size = pixelSize;
     return &face;
 }
 
 FontLibrary::Face* FontLibrary::Main(FontWeight weight, int pixelSize) {
-    pixelSize = std::clamp(pixelSize, 1, 1000);
     Face* face = Sized(weight == FontWeight::Bold ? _bold : _regular, pixelSize);
     if (!face && !_reported) {
         _reported = true;
@@ -231,6 +232,7 @@ int FontLibrary::RunWidth(const Run& run, int pixelSize) {
 
 int FontLibrary::Measure(std::string_view text, int pixelSize, FontWeight weight) {
     if (text.empty()) return 0;
+    pixelSize = std::clamp(pixelSize, 1, kMaxPixelSize);
     int width = 0;
     for (const Run& run : Runs(text, weight, pixelSize))
         width += RunWidth(run, pixelSize);
@@ -239,6 +241,7 @@ int FontLibrary::Measure(std::string_view text, int pixelSize, FontWeight weight
 
 SDL_Surface* FontLibrary::Render(std::string_view text, int pixelSize, FontWeight weight, uint32_t rgb) {
     if (text.empty()) return nullptr;
+    pixelSize = std::clamp(pixelSize, 1, kMaxPixelSize);
     SDL_Color color{static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
                     static_cast<uint8_t>(rgb), 255};
     auto runs = Runs(text, weight, pixelSize);
