@@ -123,6 +123,10 @@ void AccountService::Purge() {
     _store.Purge(now, now - kKeepCodesFor, now - _limits.forgetFailuresAfter);
 }
 
+void AccountService::PrepareDummyHash() {
+    DummyHash();
+}
+
 const std::string& AccountService::DummyHash() {
     std::call_once(_dummyOnce, [this] {
         auto hash = Secrets::HashPassword(Secrets::NewToken());

@@ -89,6 +89,10 @@ class AccountService {
     // server does every minute), not per request.
     void Purge();
 
+    // Makes the dummy password hash now (it is made on first use otherwise), so that the first login takes
+    // no longer than any other.
+    void PrepareDummyHash();
+
     // The gate of the password hashes, for the log and for tests that hold it.
     HashGate& Hashes() { return _hashes; }
 

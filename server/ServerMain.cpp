@@ -71,6 +71,7 @@ int main(int argc, char** argv) {
     });
     api.Mount(server);
     files.Mount(server);
+    service.PrepareDummyHash();
     std::string listen = options->host + ":" + std::to_string(options->port);
     if (!server.Bind(options->host, options->port, error)) {
         std::cerr << "tervane-server: " << error << "\n";

@@ -104,6 +104,13 @@ SqliteAccountStore::SqliteAccountStore(const std::filesystem::path& file) {
         throw std::runtime_error(message);
     }
     try {
+        // SQLite opens a file it may not write read-only without a word; a server on it would answer every
+        // write with an error, so it does not start.
+        if (sqlite3_db_readonly(_db, "main") == 1) {
+            std::string message = "the database ";
+            message.append(file.string()).append(" cannot be written");
+            throw std::runtime_error(message);
+        }
         // A second server on the same file waits for the other's write instead of failing at once.
         sqlite3_busy_timeout(_db, 5000);
         // Switching a new file to WAL needs the file to itself, and SQLite answers "locked" at once, without
@@ -121,14 +128,17 @@ SqliteAccountStore::SqliteAccountStore(const std::filesystem::path& file) {
         }
         Exec("PRAGMA synchronous = NORMAL");
         Exec("PRAGMA foreign_keys = ON");
-        // SQLite opens a file it may not write read-only without a word; a server on it would answer every
-        // write with an error, so it does not start.
-        if (sqlite3_db_readonly(_db, "main") == 1) {
-            std::string message = "the database ";
-            message.append(file.string()).append(" cannot be written");
-            throw std::runtime_error(message);
-        }
         Migrate();
+    } catch (const std::runtime_error& e) {
+        // A folder without room for the journal files, a full disk: the same plain reason as a read-only
+        // file.
+        int code = sqlite3_errcode(_db) & 0xff;
+        sqlite3_close(_db);
+        if (code == SQLITE_READONLY || code == SQLITE_CANTOPEN || code == SQLITE_PERM ||
+            code == SQLITE_IOERR || code == SQLITE_FULL)
+            throw std::runtime_error("the database " + file.string() + " cannot be written (" + e.what() +
+                                     ")");
+        throw;
     } catch (...) {
         sqlite3_close(_db);
         throw;

@@ -81,15 +81,17 @@ TEST_F(SqliteAccountStoreTest, CreatesItsFileAndFoldersForTheServerAlone) {
 
 // Opens the store as a user who may read the file but not write it: as an unprivileged user in a child
 // process when the tests run as root (root writes any file), as this user otherwise. The child's exit status
-// says what happened: 0 refused, 1 opened, 2 the child could not become that user.
+// says what happened: 0 refused as unwritable, 1 opened, 2 the child could not become that user, 3 refused
+// with another reason.
 int OpenAsReader(const fs::path& file) {
     pid_t child = fork();
     if (child == 0) {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
         try {
             SqliteAccountStore store(file);
-        } catch (const std::runtime_error&) {
-            _exit(0);
+        } catch (const std::runtime_error& e) {
+            // Said plainly, not as whichever statement happened to fail first.
+            _exit(std::string(e.what()).find("cannot be written") != std::string::npos ? 0 : 3);
         }
         _exit(1);
     }
