@@ -16,6 +16,7 @@ packages=(
   ffmpeg  # the tutorial videos (tools/tutorials/) and the video tests' clip
   clang libclang-rt-14-dev  # the fuzz targets (scripts/fuzz.sh), built and smoke-run by scripts/test.sh
   libpq-dev postgresql  # the PostgreSQL account store and its tests (scripts/with-postgres.sh)
+  python3 iproute2  # scripts/server_attacks.py (ss reads the listen backlog)
   nginx  # the production front (deploy/nginx/) and its test (tests/deploy/); openssl above makes its test CA
 )
 
