@@ -291,17 +291,19 @@ ApiResult AccountService::CodeRegisterLogin(const std::string& phone, const std:
 
 ApiResult AccountService::Login(const std::string& phone, const std::string& password,
                                 const std::string& client) {
+    // The wait for a hash counts from here: a crowd may also queue for the store on its way to the gate.
+    const auto deadline = std::chrono::steady_clock::now() + _limits.hashWait;
     // A number or address that must wait is answered at once, before any hash: alike for every number,
     // since failures are counted for unknown numbers too.
     if (auto refused = PasswordWait(phone, client, _clock.Now())) return *refused;
-    std::optional<AccountStore::User> user;
-    {
-        std::lock_guard lock(_mutex);
-        user = _store.FindUser(phone);
-    }
+    // One read, atomic in the store: it needs no check-then-change lock.
+    std::optional<AccountStore::User> user = _store.FindUser(phone);
     bool right = false;
     {
-        auto pass = _hashes.Enter(_limits.hashWait);
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
+        if (left <= std::chrono::milliseconds(0)) return Busy();
+        auto pass = _hashes.Enter(left);
         if (!pass) return Busy();
         // Unknown number, no password set and a wrong password all take one hash and read the same.
         bool hasPassword = user && user->passwordHash;

@@ -52,8 +52,8 @@ class AccountService {
         int addressLockAfter = 50;
         std::int64_t lockTime = 15 * 60;
         std::int64_t forgetFailuresAfter = 24 * 60 * 60;
-        // Password hashes at once (0: HashGate::DefaultSlots) and how long a request waits for one; the app
-        // gives up on a request after 3 s.
+        // Password hashes at once (0: HashGate::DefaultSlots) and how long a login may take to get one, from
+        // its start; the app gives up on a request after 3 s.
         size_t hashesAtOnce = 0;
         std::chrono::milliseconds hashWait{1500};
     };
