@@ -12,6 +12,7 @@ import argparse
 import http.client
 import json
 import os
+import select
 import shutil
 import socket
 import sqlite3
@@ -349,26 +350,32 @@ def main():
         # failures are in) and against 100 numbers from 100 addresses (every one asks for a hash): peak
         # memory and how they were answered.
         def crowd_of_logins(phones, label):
+            """All connections open first, then every request sent at once: a true crowd."""
             before = crowd.peak_rss_mb()
-            results = []
-            lock = threading.Lock()
-
-            def wrong(i):
-                status, answer, took = api(crowd.port, "/login", {"phone": phones[i], "password": "x%d" % i},
-                                           "10.9.%d.%d" % (1 + len(phones) // 200, i))
-                with lock:
-                    results.append((answer["msg"] if isinstance(answer, dict) else str(status), took))
-
-            threads = [threading.Thread(target=wrong, args=(i,)) for i in range(len(phones))]
-            for t in threads:
-                t.start()
-            for t in threads:
-                t.join()
-            kinds = {}
-            for msg, _ in results:
-                kinds[msg] = kinds.get(msg, 0) + 1
+            sockets = [socket.create_connection(("127.0.0.1", crowd.port)) for _ in phones]
+            start_time = time.perf_counter()
+            for i, (s, phone) in enumerate(zip(sockets, phones)):
+                body = json.dumps({"phone": phone, "password": "x%d" % i}).encode()
+                s.sendall(b"POST /app/login HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+                          b"X-Real-IP: 10.9.1.%d\r\nContent-Length: %d\r\n\r\n" % (i, len(body)) + body)
+            answers, took = {}, {}
+            buffers = {s: b"" for s in sockets}
+            while len(took) < len(sockets):
+                ready, _, _ = select.select([s for s in sockets if s not in took], [], [], 30)
+                if not ready:
+                    break
+                for s in ready:
+                    data = s.recv(65536)
+                    buffers[s] += data
+                    if not data or buffers[s].endswith(b"}}"):
+                        took[s] = time.perf_counter() - start_time
+            for s in sockets:
+                text = buffers[s].decode("utf-8", "replace")
+                msg = json.loads(text[text.index("{"):])["msg"] if "{" in text else "no answer"
+                answers[msg] = answers.get(msg, 0) + 1
+                s.close()
             print("100 concurrent wrong-password logins, %s: peak RSS %.0f MB (%.0f MB before); %s; answered %s"
-                  % (label, crowd.peak_rss_mb(), before, percentiles([t for _, t in results]), kinds))
+                  % (label, crowd.peak_rss_mb(), before, percentiles(list(took.values())), answers))
 
         crowd_of_logins(["13400000001"] * 100, "one number")
         crowd_of_logins(["1340001%04d" % i for i in range(100)], "100 numbers")
