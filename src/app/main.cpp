@@ -22,6 +22,8 @@
 #include "app/AppWiring.h"
 #include "app/Diagnostics.h"
 #include "clinical/ClinicalAutomation.h"
+#include "clinical/ClinicalStore.h"
+#include "clinical/DoseRecorder.h"
 #include "core/GameStatic.h"
 #include "core/HttpsConfig.h"
 #include "core/tools/CommonTools.h"
@@ -195,6 +197,8 @@ int main(int argc, char** argv) {
 
     PrefsStore store(folders.persistent / "prefs.db");
     PlayerPrefs::SetStore(&store);
+    ClinicalStore clinical(folders.persistent / "clinical.db");
+    ClinicalStore::Use(&clinical);
     SecureStore::SetKeyFile(folders.config / "session.key");
     AppWiring::Connect();
 
@@ -241,6 +245,7 @@ int main(int argc, char** argv) {
             Log::Error("the first scene could not be loaded from " + folders.builtin.string());
             rc = 1;
         }
+        if (rc == 0) DoseRecorder::Install();
         // The first scene holds the HTTP client.
         if (rc == 0 && HTTPWebRequest::Instance) HTTPWebRequest::Instance->SetWebRequestSystem(&web);
         if (rc == 0 && options->automation) {
@@ -263,6 +268,7 @@ int main(int argc, char** argv) {
         AudioEngine::Close();
     }
     AssetPackageMgr::SetPackageSystem(nullptr);
+    ClinicalStore::Use(nullptr);
     PlayerPrefs::SetStore(nullptr);
     Log::Info("stopped");
     Log::CloseFile();

@@ -16,6 +16,8 @@ constexpr const char* kLayerMaxRed = "ClinicalLayerMaxRed";
 constexpr const char* kLayerMaxBlue = "ClinicalLayerMaxBlue";
 constexpr const char* kTreatment = "ClinicalTreatment";
 constexpr const char* kWeakerEye = "ClinicalWeakerEye";
+constexpr const char* kDoseGoal = "ClinicalDoseGoal";
+constexpr const char* kSymptomCheck = "ClinicalSymptomCheck";
 constexpr const char* kGoalMinutes = "ClinicalGoalMinutes";
 constexpr const char* kStepPoints = "ClinicalStepPoints";
 
@@ -100,6 +102,22 @@ Eye ClinicalSettings::WeakerEye() {
 
 void ClinicalSettings::SetWeakerEye(Eye eye) {
     PlayerPrefs::SetInt(kWeakerEye, static_cast<int>(eye));
+}
+
+bool ClinicalSettings::DoseGoal() {
+    return Treatment() || PlayerPrefs::GetInt(kDoseGoal, 0) == 1;
+}
+
+void ClinicalSettings::SetDoseGoal(bool on) {
+    PlayerPrefs::SetInt(kDoseGoal, on ? 1 : 0);
+}
+
+bool ClinicalSettings::SymptomCheck() {
+    return Treatment() || PlayerPrefs::GetInt(kSymptomCheck, 0) == 1;
+}
+
+void ClinicalSettings::SetSymptomCheck(bool on) {
+    PlayerPrefs::SetInt(kSymptomCheck, on ? 1 : 0);
 }
 
 int ClinicalSettings::GoalMinutes() {

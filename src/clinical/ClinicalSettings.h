@@ -38,6 +38,14 @@ class ClinicalSettings {
     static Eye WeakerEye();
     static void SetWeakerEye(Eye eye);
 
+    // The daily play-time goal on the home page and the dose charts. Off by default; treatment mode needs
+    // it and turns it on with itself.
+    static bool DoseGoal();
+    static void SetDoseGoal(bool on);
+    // The symptom questions after a session of at least 3 minutes. Off by default; on with treatment mode.
+    static bool SymptomCheck();
+    static void SetSymptomCheck(bool on);
+
     // The daily play-time goal, 10 to 120 minutes, 30 by default.
     static int GoalMinutes();
     static bool SetGoalMinutes(int minutes);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "clinical/ContrastSchedule.h"
+
 using platform::Color;
 
 Color DichopticPalette::Blend(Color background, Color layer, float contrast) {
@@ -20,7 +22,8 @@ DichopticPalette::Layer DichopticPalette::LayerSeenBy(Eye eye, Eye redLens) {
 }
 
 float DichopticPalette::FellowContrast() {
-    return 1.0f;
+    if (!ClinicalSettings::Treatment()) return 1.0f;
+    return static_cast<float>(ContrastSchedule::Today()) / 100.0f;
 }
 
 DichopticPalette::Colours DichopticPalette::For(Color background) {

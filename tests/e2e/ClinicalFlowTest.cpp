@@ -131,6 +131,17 @@ class ClinicalFlowTest : public ::testing::Test {
         return Shot(name);
     }
 
+    // Whether a panel of the home page's clinical component is up.
+    bool HomeShown(const std::string& field) {
+        return Send({{"cmd", "get"}, {"component", "HomeClinical"}, {"field", field}})["value"]["active"] == true;
+    }
+    // Home from a game in any state, as its back and home buttons do.
+    void LeavePlaneWars() {
+        EXPECT_EQ(
+            Send({{"cmd", "call"}, {"component", "PlaneWars_GameManager"}, {"method", "BackNative"}})["ok"],
+            true);
+    }
+
     fs::path dir, shots;
     std::unique_ptr<ServerProcess> server;
     std::unique_ptr<AppProcess> app;
@@ -233,6 +244,111 @@ TEST_F(ClinicalFlowTest, CalibratedAt4PxPerMmTheOneMetreOptotypeOfLevel01Is58Pix
     EXPECT_TRUE(Send({{"cmd", "text"}, {"path", panel + "Text_TooBig"}})["active"].get<bool>());
     EXPECT_NE(Text(panel + "Text_TooBig").find("873"), std::string::npos);
     Shot("hyperopia-too-big");
+}
+
+// Treatment mode with the right eye weaker and the red lens on the left: the fellow (left) eye's red layer
+// at 20 % on the first day; three days meeting a 10-minute goal at a step of 10 points give 50 % on the
+// fourth; a clear symptom brings up the home page's notice.
+TEST_F(ClinicalFlowTest, TreatmentContrastRisesWithTheDailyDoseAndAClearSymptomBringsTheNotice) {
+    ASSERT_EQ(Send({{"cmd", "clinical"},
+                    {"set",
+                     {{"treatment", true},
+                      {"weakerEye", "right"},
+                      {"redLens", "left"},
+                      {"goalMinutes", 10},
+                      {"stepPoints", 10}}}})["ok"],
+              true);
+    const char* days[] = {"2027-03-01", "2027-03-02", "2027-03-03", "2027-03-04"};
+    ASSERT_EQ(Send({{"cmd", "clock"}, {"date", days[0]}})["date"], days[0]);
+    EXPECT_EQ(Clinical()["contrast"]["today"], 20);
+
+    // Day one in Plane Wars: the red layer adds a fifth of full red to the background, the blue one is full.
+    fs::path shot = PlaneWarsShot("planewars-treatment-20");
+    EXPECT_EQ(CountPixels(shot, FullRed), 0);
+    EXPECT_GT(CountPixels(shot, [](Rgb p) { return RedOnBackground(p, 0.2); }), 200);
+    EXPECT_GT(CountPixels(shot, FullBlue), 200);
+    LeavePlaneWars();
+    ASSERT_TRUE(app->WaitForScene("HomePage", 60));
+
+    for (int day = 0; day < 3; ++day) {
+        if (day > 0) {
+            ASSERT_EQ(Send({{"cmd", "clock"}, {"date", days[day]}})["ok"], true);
+        }
+        // Ten and a half minutes in the hyperopia test, half a minute of it in the background (not counted).
+        homesteps::StartOther(*app, "OpenHyperopiaTest");
+        ASSERT_TRUE(app->WaitForScene("HyperopiaTest", 60));
+        Send({{"cmd", "tick"}, {"seconds", 300}});
+        Send({{"cmd", "background"}, {"on", true}});
+        Send({{"cmd", "tick"}, {"seconds", 30}});
+        Send({{"cmd", "background"}, {"on", false}});
+        Send({{"cmd", "tick"}, {"seconds", 330}});
+        // The five-minute warm tip is up by now.
+        Click("Canvas/GameTip/WarmTip/Body/ButtonContinue");
+        Click("Canvas/ConfigPanel/ButtonQuitTrain");
+        ASSERT_TRUE(app->WaitForScene("HomePage", 60));
+        Send({{"cmd", "tick"}, {"seconds", 1.5}});
+        // The questions after the session: nothing felt.
+        ASSERT_TRUE(
+            HomeShown("SymptomPanel"))
+            << "day " << day;
+        if (day == 0) Shot("symptoms");
+        for (int q = 0; q < 3; ++q)
+            Click("Canvas/ClinicalHome/SymptomPanel/Body/Answer" + std::to_string(q) + "0");
+        Click("Canvas/ClinicalHome/SymptomPanel/Body/ButtonSubmit");
+        EXPECT_FALSE(
+            HomeShown("SymptomPanel"));
+        Json state = Clinical();
+        const double seconds = state["dose"]["days"][27]["seconds"].get<double>();
+        // 630 s in the scene plus the few frames of getting in and out; not the 30 s in the background.
+        EXPECT_GE(seconds, 630) << "day " << day;
+        EXPECT_LT(seconds, 640) << "day " << day;
+        EXPECT_EQ(Text("Canvas/Pages/HomePage/ClinicalProgress/TextProgress"),
+                  "今日训练 10 / 10 分钟，已达成");
+        if (day == 0) Shot("home-progress");
+    }
+    ASSERT_EQ(Send({{"cmd", "clock"}, {"date", days[3]}})["ok"], true);
+    Json state = Clinical();
+    EXPECT_EQ(state["contrast"]["today"], 50) << state.dump();
+    EXPECT_EQ(state["contrast"]["days"]["2027-03-01"], 20);
+    EXPECT_EQ(state["contrast"]["days"]["2027-03-02"], 30);
+    EXPECT_EQ(state["contrast"]["days"]["2027-03-03"], 40);
+    EXPECT_EQ(state["contrast"]["days"]["2027-03-04"], 50);
+    shot = PlaneWarsShot("planewars-treatment-50");
+    EXPECT_GT(CountPixels(shot, [](Rgb p) { return RedOnBackground(p, 0.5); }), 200);
+
+    // Three minutes and a clear headache: the notice on the home page.
+    Send({{"cmd", "tick"}, {"seconds", 180}});
+    if (Send({{"cmd", "text"}, {"path", "Canvas/Panel_End"}}).value("active", false)) {
+        Click("Canvas/Panel_End/ButtonHome");
+    } else {
+        ASSERT_EQ(
+            Send({{"cmd", "call"}, {"component", "PlaneWars_GameManager"}, {"method", "BackNative"}})["ok"],
+            true);
+    }
+    ASSERT_TRUE(app->WaitForScene("HomePage", 60));
+    Send({{"cmd", "tick"}, {"seconds", 1.5}});
+    Click("Canvas/ClinicalHome/SymptomPanel/Body/Answer02");
+    Click("Canvas/ClinicalHome/SymptomPanel/Body/Answer10");
+    Click("Canvas/ClinicalHome/SymptomPanel/Body/Answer20");
+    Click("Canvas/ClinicalHome/SymptomPanel/Body/ButtonSubmit");
+    Send({{"cmd", "tick"}, {"seconds", 1.5}});
+    EXPECT_TRUE(Clinical()["notice"].get<bool>());
+    EXPECT_TRUE(HomeShown("Notice"));
+    EXPECT_NE(Text("Canvas/ClinicalHome/Notice/Body/TextNotice").find("眼科医生"), std::string::npos);
+    Shot("notice");
+    Click("Canvas/ClinicalHome/Notice/Body/ButtonOk");
+    EXPECT_FALSE(Clinical()["notice"].get<bool>());
+
+    // The user tab's report page: the dose of the last 7 and 28 days.
+    homesteps::ClosePopup(*app);
+    Click("Canvas/BottomBar/ToggleUser");
+    Click("Canvas/Pages/HomeUser/ButtonReportPage");
+    EXPECT_NE(Text("Canvas/TrainingReport/TextSummary").find("近7天有 3 天达到目标"), std::string::npos)
+        << Text("Canvas/TrainingReport/TextSummary");
+    Shot("report-page");
+    Click("Canvas/TrainingReport/ButtonClose");
+    OpenSettings();
+    Shot("settings-treatment");
 }
 
 }  // namespace

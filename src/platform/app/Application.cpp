@@ -55,6 +55,7 @@ uint32_t InitialSeed() {
 struct AppState {
     std::mutex mutex;
     std::atomic<bool> quit{false};
+    std::atomic<bool> background{false};
     std::string urlOpener = kDefaultOpener;
     // Openers whose reaper thread could not be started, collected on the next OpenURL.
     std::vector<pid_t> unreaped;
@@ -160,6 +161,14 @@ void Application::Quit() {
 
 bool Application::QuitRequested() {
     return State().quit;
+}
+
+bool Application::InBackground() {
+    return State().background;
+}
+
+void Application::SetInBackground(bool background) {
+    State().background = background;
 }
 
 void Application::ResetQuit() {

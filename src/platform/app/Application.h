@@ -23,6 +23,10 @@ class Application {
     static void Quit();
     static bool QuitRequested();
     static void ResetQuit();
+    // True while the app is in the background (minimised, or behind another app on a phone); back ends
+    // report it, and what counts active time stops meanwhile.
+    static bool InBackground();
+    static void SetInBackground(bool background);
 
     // Hands http, https, tel, mailto and weixin links to the desktop's opener without waiting for it. The
     // link is one argument of the opener, never seen by a shell. False when refused or the opener could not

@@ -171,7 +171,15 @@ void SdlWindowBackend::Handle(const SDL_Event& e) {
         case SDL_QUIT:
             Application::Quit();
             break;
+        case SDL_APP_DIDENTERBACKGROUND:
+            Application::SetInBackground(true);
+            break;
+        case SDL_APP_WILLENTERFOREGROUND:
+            Application::SetInBackground(false);
+            break;
         case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) Application::SetInBackground(true);
+            if (e.window.event == SDL_WINDOWEVENT_RESTORED) Application::SetInBackground(false);
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
                 e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 _ui->Invalidate();
