@@ -17,6 +17,7 @@ packages=(
   clang libclang-rt-14-dev  # the fuzz targets (scripts/fuzz.sh), built and smoke-run by scripts/test.sh
   libpq-dev postgresql  # the PostgreSQL account store and its tests (scripts/with-postgres.sh)
   python3 iproute2  # scripts/server_attacks.py (ss reads the listen backlog)
+  libcairo2-dev libpango1.0-dev poppler-utils  # the parent report's PDF and PNG; its tests read them back
   nginx  # the production front (deploy/nginx/) and its test (tests/deploy/); openssl above makes its test CA
 )
 

@@ -6,6 +6,8 @@
 #include "clinical/ClinicalSettings.h"
 #include "clinical/ClinicalStore.h"
 #include "clinical/ContrastSchedule.h"
+#include "clinical/ReportData.h"
+#include "clinical/ReportDocument.h"
 #include "clinical/SymptomRules.h"
 #include "platform/app/Application.h"
 #include "platform/automation/AutomationDriver.h"
@@ -125,6 +127,24 @@ void ClinicalAutomation::Register(platform::AutomationDriver& driver) {
         if (v == c.end() || !v->is_boolean()) throw std::runtime_error("\"on\" (true or false) is required");
         platform::Application::SetInBackground(v->get<bool>());
         return Json{{"background", platform::Application::InBackground()}};
+    });
+    driver.AddCommand("report", [](const Json& c) {
+        const auto pdf = c.find("pdf");
+        if (pdf == c.end() || !pdf->is_string() || pdf->get<std::string>().empty())
+            throw std::runtime_error("\"pdf\" (a path) is required");
+        std::string png;
+        if (auto p = c.find("png"); p != c.end()) {
+            if (!p->is_string()) throw std::runtime_error("\"png\" must be a path");
+            png = p->get<std::string>();
+        }
+        const ReportData data = ReportData::Collect();
+        std::string error;
+        if (!ReportDocument::Write(data, pdf->get<std::string>(), png, &error))
+            throw std::runtime_error("the report could not be written: " + error);
+        return Json{{"pdf", pdf->get<std::string>()},
+                    {"png", png},
+                    {"nickname", data.nickname},
+                    {"dateRange", data.DateRange()}};
     });
     driver.AddCommand("calibrate", [](const Json& c) {
         const auto v = c.find("pxPerMm");

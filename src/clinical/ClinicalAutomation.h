@@ -1,7 +1,8 @@
 #pragma once
 // The automation commands of the clinical aids, for tests and QA: "clinical" (the stored state, and with
 // "set" the settings as the settings area would change them), "calibrate" (a screen calibration) and
-// "clock" (the day of the app's clock), "background" (the app leaving for the background and coming back).
+// "report" (the parent report as PDF and PNG), "clock" (the day of the app's clock), "background" (the app
+// leaving for the background and coming back).
 #include "platform/base/Json.h"
 
 namespace platform {

@@ -142,6 +142,11 @@ bool ClinicalSettings::SetStepPoints(int points) {
     return true;
 }
 
+bool ClinicalSettings::InUse() {
+    return Treatment() || DoseGoal() || SymptomCheck() || PxPerMm() || LayerMaxRed() < 1 ||
+           LayerMaxBlue() < 1;
+}
+
 std::string ClinicalSettings::EyeName(Eye eye) {
     return eye == Eye::Right ? "right" : "left";
 }

@@ -53,6 +53,10 @@ class ClinicalSettings {
     static int StepPoints();
     static bool SetStepPoints(int points);
 
+    // Whether the parent uses any of the aids (one is on or calibrated): only then are the self-tests'
+    // results kept for the report.
+    static bool InUse();
+
     static std::string EyeName(Eye eye);  // "left" / "right"
     static std::optional<Eye> ParseEye(const std::string& name);
     // "左眼" / "右眼"

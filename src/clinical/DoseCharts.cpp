@@ -64,7 +64,7 @@ void DoseCharts::Draw() {
             chart.Label(x + slot * 0.3f, 18, slot, ClinicalClock::DayText(day).substr(5), 20, faint);
         }
         chart.Box(0, goalY - 1, size.x, 2, ChartCanvas::Hex(0xe07a3a));
-        chart.Label(size.x - 70, goalY + 14, 140, "目标 " + std::to_string(goal) + " 分钟", 20,
+        chart.Label(70, goalY + 14, 140, "目标 " + std::to_string(goal) + " 分钟", 20,
                     ChartCanvas::Hex(0xe07a3a));
     }
     if (Strip) {

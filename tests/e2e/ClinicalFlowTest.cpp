@@ -133,7 +133,8 @@ class ClinicalFlowTest : public ::testing::Test {
 
     // Whether a panel of the home page's clinical component is up.
     bool HomeShown(const std::string& field) {
-        return Send({{"cmd", "get"}, {"component", "HomeClinical"}, {"field", field}})["value"]["active"] == true;
+        return Send({{"cmd", "get"}, {"component", "HomeClinical"}, {"field", field}})["value"]["active"] ==
+               true;
     }
     // Home from a game in any state, as its back and home buttons do.
     void LeavePlaneWars() {
@@ -288,15 +289,12 @@ TEST_F(ClinicalFlowTest, TreatmentContrastRisesWithTheDailyDoseAndAClearSymptomB
         ASSERT_TRUE(app->WaitForScene("HomePage", 60));
         Send({{"cmd", "tick"}, {"seconds", 1.5}});
         // The questions after the session: nothing felt.
-        ASSERT_TRUE(
-            HomeShown("SymptomPanel"))
-            << "day " << day;
+        ASSERT_TRUE(HomeShown("SymptomPanel")) << "day " << day;
         if (day == 0) Shot("symptoms");
         for (int q = 0; q < 3; ++q)
             Click("Canvas/ClinicalHome/SymptomPanel/Body/Answer" + std::to_string(q) + "0");
         Click("Canvas/ClinicalHome/SymptomPanel/Body/ButtonSubmit");
-        EXPECT_FALSE(
-            HomeShown("SymptomPanel"));
+        EXPECT_FALSE(HomeShown("SymptomPanel"));
         Json state = Clinical();
         const double seconds = state["dose"]["days"][27]["seconds"].get<double>();
         // 630 s in the scene plus the few frames of getting in and out; not the 30 s in the background.
@@ -347,6 +345,15 @@ TEST_F(ClinicalFlowTest, TreatmentContrastRisesWithTheDailyDoseAndAClearSymptomB
         << Text("Canvas/TrainingReport/TextSummary");
     Shot("report-page");
     Click("Canvas/TrainingReport/ButtonClose");
+
+    // The report as PDF and PNG: the nickname (the phone number, none set) and the 28 days.
+    const fs::path pdf = shots / "clinical-report.pdf", png = shots / "clinical-report.png";
+    Json report = Send({{"cmd", "report"}, {"pdf", pdf.string()}, {"png", png.string()}});
+    ASSERT_EQ(report["ok"], true) << report.dump();
+    EXPECT_EQ(report["nickname"], "13800138009");
+    EXPECT_EQ(report["dateRange"], "2027-02-05 至 2027-03-04");
+    EXPECT_TRUE(fs::file_size(pdf) > 1000);
+    EXPECT_TRUE(fs::file_size(png) > 1000);
     OpenSettings();
     Shot("settings-treatment");
 }

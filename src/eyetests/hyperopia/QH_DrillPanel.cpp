@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "clinical/ClinicalResults.h"
 #include "core/tools/CommonTools.h"
 #include "eyetests/hyperopia/QH_Response.h"
 #include "eyetests/hyperopia/QH_Tool.h"
@@ -173,6 +174,12 @@ void QH_DrillPanel::OnDisable() {
             response.Datas.push_back(record);
         Log::Info("远视量化" + platform::JsonUtility::ToJson(response));
         QH_Tool::SetPrefsData(response.Datas);
+        // Kept for the parent report once the clinical aids are in use.
+        std::vector<AcuityResult> levels;
+        for (const auto& record : response.Datas)
+            levels.push_back({0, record.EyeDropdown, record.PlanDropdown, QH_Tool::GetEyeDate(record),
+                              record.TrueCount, record.FalseCount});
+        ClinicalResults::RecordAcuity(levels);
     }
     AssetBundleManager::GetInstance().UnloadAssetBundle();
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <initializer_list>
 
+#include "clinical/ClinicalResults.h"
 #include "eyetests/strabismus/SSData.h"
 #include "platform/audio/AudioEngine.h"
 #include "platform/audio/AudioSource.h"
@@ -344,6 +345,9 @@ void SSGameManager::ButtonLevelTest() {
 
 void SSGameManager::BtnLevelResult() {
     Log::Warning("斜视自测上传数据：" + platform::JsonUtility::ToJson(_config));
+    // Kept for the parent report once the clinical aids are in use.
+    ClinicalResults::RecordStrabismus(_config.LeftEyDirection, _config.LeftEyeDegree,
+                                      _config.RightEyDirection, _config.RightEyeDegree);
     LoadScene();
 }
 

@@ -210,6 +210,19 @@ bool Application::ShowFolder(const std::filesystem::path& folder) {
     return Launch(folder.string());
 }
 
+bool Application::OpenFile(const std::filesystem::path& file) {
+    std::error_code ec;
+    if (!file.is_absolute() || !std::filesystem::is_regular_file(file, ec)) {
+        Log::Warning("Refused to open a file that is not an absolute path to a file");
+        return false;
+    }
+    if (HasControlCharacter(file.string())) {
+        Log::Warning("Refused to open a file whose path holds control characters");
+        return false;
+    }
+    return Launch(file.string());
+}
+
 // Starts the opener with one argument, without waiting for it.
 bool Application::Launch(std::string argument) {
     auto& st = State();

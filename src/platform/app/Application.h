@@ -34,6 +34,8 @@ class Application {
     static bool OpenURL(std::string_view url);
     // Shows a local folder (an absolute path) in the desktop's file manager, through the same opener.
     static bool ShowFolder(const std::filesystem::path& folder);
+    // Opens a local file (an absolute path) with the desktop's viewer for its kind, through the same opener.
+    static bool OpenFile(const std::filesystem::path& file);
     // The program (looked up in PATH) that OpenURL runs with the link; empty restores "xdg-open".
     static void SetUrlOpener(std::string program);
 
