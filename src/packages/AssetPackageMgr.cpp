@@ -1,7 +1,10 @@
 #include "packages/AssetPackageMgr.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -20,6 +23,8 @@
 #include "platform/packages/PackageSystem.h"
 #include "platform/packages/ResourceDownloader.h"
 #include "platform/packages/ResourcePackage.h"
+#include "platform/time/Scheduler.h"
+#include "platform/time/Time.h"
 
 using platform::Log;
 using platform::OperationResult;
@@ -90,8 +95,25 @@ void Finish(const UpdaterLink& link) {
     if (auto* u = link.Get()) u->OnUpdateFinish(true, std::nullopt);
 }
 
+// What a parent reads first in the failure dialog; the technical text follows in smaller print.
+std::string Explanation(platform::FailureKind kind) {
+    switch (kind) {
+        case platform::FailureKind::Connection:
+            return "无法连接到服务器，请检查网络后重试。";
+        case platform::FailureKind::Server:
+            return "服务器暂时无法提供课程内容，请稍后重试。";
+        case platform::FailureKind::Damaged:
+            return "下载的课程内容已损坏，请重新加载。";
+        case platform::FailureKind::NoSpace:
+            return "设备存储空间不足，请清理空间后重试。";
+        case platform::FailureKind::None:
+            break;
+    }
+    return {};
+}
+
 // The failure dialog: the second button quits, the first reports the failure to the updater. With a
-// `detail`, `content` explains and the detail follows in smaller text.
+// `content`, it explains and the error follows in smaller text.
 void ShowFailure(const std::string& title, const std::string& error, const std::string& finishPrefix,
                  const UpdaterLink& link, const std::string& content = {}) {
     if (!HotUpdateCanvas::Instance) {
@@ -113,6 +135,110 @@ void ShowFailure(const std::string& title, const std::string& error, const std::
         }
     };
 }
+
+void ShowFailure(const std::string& title, const std::string& error, platform::FailureKind kind,
+                 const std::string& finishPrefix, const UpdaterLink& link) {
+    ShowFailure(title, error, finishPrefix, link, Explanation(kind));
+}
+
+// The status line of one update. Progress reports (a line and the bar) come at most ten times a second
+// (each line is a new text to lay out and draw), the newest one shown when its time comes; a file's failure
+// line is shown at once and stays readable for a while before progress takes the line again.
+class StatusLine : public std::enable_shared_from_this<StatusLine> {
+  public:
+    static constexpr double kProgressInterval = 0.1;
+    static constexpr double kFailureSeconds = 3.0;
+
+    explicit StatusLine(UpdaterLink link) : _link(std::move(link)) {
+        static uint64_t serial = 0;
+        _timerName = "AssetPackageMgr.status." + std::to_string(++serial);
+    }
+    ~StatusLine() {
+        if (auto* scheduler = platform::Scheduler::CurrentOrNull())
+            scheduler->CancelTimer(nullptr, _timerName);
+    }
+    StatusLine(const StatusLine&) = delete;
+    StatusLine& operator=(const StatusLine&) = delete;
+
+    // Shown now; a report waiting is dropped.
+    void Now(const std::string& text) {
+        _pending.reset();
+        Show(text, std::nullopt);
+    }
+    // The report waiting, now.
+    void Flush() {
+        if (!_pending) return;
+        Report report = std::move(*_pending);
+        _pending.reset();
+        Show(report.text, report.progress);
+    }
+    void Failure(const std::string& text) {
+        Now(text);
+        _holdUntil = Clock() + kFailureSeconds;
+    }
+    void Progress(std::string text, float progress) {
+        const double now = Clock();
+        const double due = std::max(_holdUntil, _shownAt + kProgressInterval);
+        if (now >= due && !_pending) return Show(text, progress);
+        const bool armed = _pending.has_value();
+        _pending = Report{std::move(text), progress};
+        if (armed) return;
+        auto* scheduler = platform::Scheduler::CurrentOrNull();
+        if (!scheduler) return Flush();
+        std::weak_ptr<StatusLine> self = weak_from_this();
+        scheduler->AddTimer(nullptr, _timerName, std::max(0.0, due - now), -1, platform::TimeKind::Real,
+                            [self] {
+                                if (auto line = self.lock()) line->Flush();
+                            });
+    }
+
+  private:
+    struct Report {
+        std::string text;
+        float progress;
+    };
+    static double Clock() { return platform::Time::unscaledTime(); }
+    void Show(const std::string& text, std::optional<float> progress) {
+        _shownAt = Clock();
+        if (auto* u = _link.Get()) u->OnMessage(text);
+        if (progress)
+            if (auto* u = _link.Get()) u->OnProgress(*progress);
+    }
+
+    UpdaterLink _link;
+    std::string _timerName;
+    std::optional<Report> _pending;
+    double _shownAt = -1e9;
+    double _holdUntil = -1e9;
+};
+
+// While a request goes unanswered for a moment, the status line says that the app is waiting for the
+// server, so a server that takes the connection and never answers does not leave a blank panel.
+class WaitNotice {
+  public:
+    static constexpr double kDelay = 0.5;
+
+    explicit WaitNotice(std::shared_ptr<StatusLine> line) {
+        static uint64_t serial = 0;
+        _timerName = "AssetPackageMgr.wait." + std::to_string(++serial);
+        auto* scheduler = platform::Scheduler::CurrentOrNull();
+        if (!scheduler) return;
+        std::weak_ptr<StatusLine> weak = line;
+        scheduler->AddTimer(nullptr, _timerName, kDelay, -1, platform::TimeKind::Real, [weak] {
+            if (auto l = weak.lock()) l->Now("正在连接服务器…");
+        });
+    }
+    // NOTE: also runs when the flow is stopped while it waits: its frame is destroyed with this in it.
+    ~WaitNotice() {
+        if (auto* scheduler = platform::Scheduler::CurrentOrNull())
+            scheduler->CancelTimer(nullptr, _timerName);
+    }
+    WaitNotice(const WaitNotice&) = delete;
+    WaitNotice& operator=(const WaitNotice&) = delete;
+
+  private:
+    std::string _timerName;
+};
 
 }  // namespace
 
@@ -187,15 +313,23 @@ Task<void> AssetPackageMgr::UpdatePackage(std::string packageName, IUpdater* upd
         co_return;
     }
 
-    platform::VersionResult version = co_await package->RequestPackageVersionAsync(true, kTimeoutSeconds);
+    auto status = std::make_shared<StatusLine>(link);
+    platform::VersionResult version;
+    {
+        WaitNotice waiting(status);
+        version = co_await package->RequestPackageVersionAsync(true, kTimeoutSeconds);
+    }
     OperationResult manifest;
     if (version.ok) {
         if (auto* u = link.Get()) u->OnVersion(version.version);
+        WaitNotice waiting(status);
         manifest = co_await package->UpdatePackageManifestAsync(version.version, true, kTimeoutSeconds);
     }
     if (!version.ok || !manifest.ok) {
-        std::string error = !manifest.error.empty() ? manifest.error : version.error;
-        ShowFailure("无法获取服务器资源", error, "无法获取服务器资源信息:", link);
+        const bool manifestFailed = !manifest.error.empty();
+        std::string error = manifestFailed ? manifest.error : version.error;
+        ShowFailure("无法获取服务器资源", error, manifestFailed ? manifest.kind : version.kind,
+                    "无法获取服务器资源信息:", link);
         co_return;
     }
 
@@ -211,28 +345,28 @@ Task<void> AssetPackageMgr::UpdatePackage(std::string packageName, IUpdater* upd
     }
     const int totalCount = downloader->TotalDownloadCount();
     const int64_t totalBytes = downloader->TotalDownloadBytes();
-    if (auto* u = link.Get())
-        u->OnMessage(Format("发现{0}个资源有更新，总计需要下载 {1}",
-                            {std::to_string(totalCount), DisplaySize(totalBytes)}));
+    status->Now(Format("发现{0}个资源有更新，总计需要下载 {1}",
+                       {std::to_string(totalCount), DisplaySize(totalBytes)}));
 
-    downloader->OnDownloadProgress = [link, totalCount, totalBytes](int, int doneCount, int64_t,
-                                                                    int64_t doneBytes) {
-        if (auto* u = link.Get())
-            u->OnMessage(Format("正在下载第{0}/{1}个文件，总进度{2}/{3}",
-                                {std::to_string(doneCount), std::to_string(totalCount),
-                                 DisplaySize(doneBytes), DisplaySize(totalBytes)}));
+    downloader->OnDownloadProgress = [status, totalCount, totalBytes](int, int doneCount, int64_t,
+                                                                      int64_t doneBytes) {
         double ratio = static_cast<double>(doneBytes) / static_cast<double>(totalBytes);
-        if (auto* u = link.Get()) u->OnProgress(static_cast<float>(RoundToEven2(ratio)));
+        status->Progress(Format("正在下载第{0}/{1}个文件，总进度{2}/{3}",
+                                {std::to_string(doneCount), std::to_string(totalCount),
+                                 DisplaySize(doneBytes), DisplaySize(totalBytes)}),
+                         static_cast<float>(RoundToEven2(ratio)));
     };
-    downloader->OnDownloadError = [link](const std::string& fileName, const std::string& error) {
-        if (auto* u = link.Get()) u->OnMessage("下载" + fileName + "失败：" + error);
+    downloader->OnDownloadError = [status](const std::string& fileName, const std::string& error) {
+        status->Failure("下载" + fileName + "失败：" + error);
     };
     downloader->BeginDownload();
     OperationResult downloaded = co_await downloader->Wait();
     if (!downloaded.ok) {
-        ShowFailure("下载服务器资源失败", downloaded.error, "下载服务器资源失败:", link);
+        ShowFailure("下载服务器资源失败", downloaded.error, downloaded.kind, "下载服务器资源失败:", link);
         co_return;
     }
+    // The last progress line waiting is what the download came to.
+    status->Flush();
     Finish(link);
 }
 

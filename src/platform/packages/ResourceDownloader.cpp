@@ -26,6 +26,8 @@ struct ResourceDownloader::Item {
     std::chrono::steady_clock::time_point notBefore;
     bool tooLarge = false;
     bool keepPart = false;
+    // What the last failure of this file was.
+    FailureKind failureKind = FailureKind::None;
 };
 
 ResourceDownloader::ResourceDownloader(std::vector<PackageArchive> files, std::filesystem::path filesFolder,
@@ -83,12 +85,15 @@ int ResourceDownloader::ReceivedCount() const {
 void ResourceDownloader::BeginDownload() {
     if (_started) return;
     _started = true;
-    if (sodium_init() < 0) return Finish(false, "libsodium could not be initialised");
-    if (!_remote && !_items.empty()) return Finish(false, "the package has no remote services");
+    if (sodium_init() < 0) return Finish(false, "libsodium could not be initialised", FailureKind::None);
+    if (!_remote && !_items.empty())
+        return Finish(false, "the package has no remote services", FailureKind::None);
     std::error_code ec;
     std::filesystem::create_directories(_filesFolder, ec);
-    if (ec) return Finish(false, "cannot create " + _filesFolder.string() + ": " + ec.message());
-    if (_items.empty()) return Finish(true, {});
+    if (ec)
+        return Finish(false, "cannot create " + _filesFolder.string() + ": " + ec.message(),
+                      FailureKind::NoSpace);
+    if (_items.empty()) return Finish(true, {}, FailureKind::None);
     _queue = _http.AddQueue(_maxParallel);
     _pollWatch = _http.AddPollWatch([this] { Tick(); });
     StartMore();
@@ -127,7 +132,8 @@ void ResourceDownloader::SetRetryDelay(std::chrono::milliseconds first) {
 
 void ResourceDownloader::StartItem(Item& item) {
     const std::string& name = item.archive.name;
-    if (!PackageNames::IsValidFileName(name)) return Finish(false, "invalid file name " + name);
+    if (!PackageNames::IsValidFileName(name))
+        return Finish(false, "invalid file name " + name, FailureKind::Server);
     item.file = _writer.Open(_filesFolder / (name + ".part"), item.kept);
     item.received = item.kept;
     item.tooLarge = false;
@@ -162,16 +168,25 @@ void ResourceDownloader::StartItem(Item& item) {
         target->keepPart = !result.ok && result.failure == HttpFailure::Connection && !target->noRanges &&
                            !target->tooLarge && target->received > 0;
         std::string error = result.error;
-        if (target->tooLarge) error = "larger than the manifest says";
-        if (error.empty() && target->received != target->archive.size)
+        target->failureKind = FailureKindOf(result.failure);
+        if (target->tooLarge) {
+            error = "larger than the manifest says";
+            target->failureKind = FailureKind::Damaged;
+        }
+        if (error.empty() && target->received != target->archive.size) {
             error = "size " + std::to_string(target->received) + " instead of " +
                     std::to_string(target->archive.size);
+            target->failureKind = FailureKind::Damaged;
+        }
         TransferEnded(*target, error);
     };
     item.state = Item::State::Running;
     ++_running;
     item.transfer = _http.Start(std::move(request));
-    if (item.transfer == 0) TransferEnded(item, "cannot start the transfer");
+    if (item.transfer == 0) {
+        item.failureKind = FailureKind::Connection;
+        TransferEnded(item, "cannot start the transfer");
+    }
 }
 
 void ResourceDownloader::TransferEnded(Item& item, const std::string& error) {
@@ -199,6 +214,9 @@ void ResourceDownloader::TransferEnded(Item& item, const std::string& error) {
                       if (!ok) {
                           // Whatever was kept is gone with the failed commit.
                           target->kept = 0;
+                          // Bytes that are not the manifest's, or a disk that would not take them.
+                          target->failureKind =
+                              why == "sha256 mismatch" ? FailureKind::Damaged : FailureKind::NoSpace;
                           return ItemFailed(*target, why);
                       }
                       target->state = Item::State::Done;
@@ -217,7 +235,8 @@ void ResourceDownloader::SyncAndFinish() {
     std::weak_ptr<bool> alive = _alive;
     _writer.SyncFolder(_filesFolder, [this, alive](bool ok, const std::string& why) {
         if (alive.expired() || !*alive.lock()) return;
-        Finish(ok, ok ? std::string() : "cannot make the downloaded files durable: " + why);
+        Finish(ok, ok ? std::string() : "cannot make the downloaded files durable: " + why,
+               ok ? FailureKind::None : FailureKind::NoSpace);
     });
 }
 
@@ -236,7 +255,7 @@ void ResourceDownloader::ItemFailed(Item& item, const std::string& why) {
     }
     if (item.failures > _retries) {
         item.state = Item::State::Done;
-        return Finish(false, "failed to download " + name + ": " + why);
+        return Finish(false, "failed to download " + name + ": " + why, item.failureKind);
     }
     item.state = Item::State::Queued;
     // 1 s, 2 s, 4 s, ...: a link that flaps gets time to come back.
@@ -244,7 +263,7 @@ void ResourceDownloader::ItemFailed(Item& item, const std::string& why) {
     StartMore();
 }
 
-void ResourceDownloader::Finish(bool ok, std::string error) {
+void ResourceDownloader::Finish(bool ok, std::string error, FailureKind kind) {
     if (_done) return;
     // Stop whatever still runs: its partial files are not trusted.
     for (auto& item : _items) {
@@ -260,6 +279,7 @@ void ResourceDownloader::Finish(bool ok, std::string error) {
     _done = true;
     _result.ok = ok;
     _result.error = std::move(error);
+    _result.kind = ok ? FailureKind::None : kind;
     if (!ok) Log::Error("package downloader: " + _result.error);
     Tick();
     StopTicks();

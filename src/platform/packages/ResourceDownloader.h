@@ -58,6 +58,7 @@ class ResourceDownloader {
     bool IsDone() const { return _done; }
     bool Succeeded() const { return _done && _result.ok; }
     const std::string& Error() const { return _result.error; }
+    FailureKind ErrorKind() const { return _result.kind; }
 
   private:
     // After each poll of the transfers: starts what may start and reports progress when it changed.
@@ -68,7 +69,7 @@ class ResourceDownloader {
     void TransferEnded(Item& item, const std::string& error);
     void ItemFailed(Item& item, const std::string& why);
     void SyncAndFinish();
-    void Finish(bool ok, std::string error);
+    void Finish(bool ok, std::string error, FailureKind kind);
     void StopTicks();
     // Removes the part files kept for retries that will not come; true when there were any.
     bool DropKeptParts();

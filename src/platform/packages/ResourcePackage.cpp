@@ -34,7 +34,8 @@ Task<HttpResult> ResourcePackage::FetchOnce(std::string url, int timeoutSeconds,
         return true;
     };
     request.onDone = [done](const HttpResult& result) mutable { done.Complete(result); };
-    if (_http.Start(std::move(request)) == 0) co_return HttpResult{false, 0, "cannot start the request"};
+    if (_http.Start(std::move(request)) == 0)
+        co_return HttpResult{false, 0, "cannot start the request", HttpFailure::Connection};
     co_return co_await done;
 }
 
@@ -55,9 +56,10 @@ std::string SceneNameOf(const std::string& path) {
     return file;
 }
 
-OperationResult Failed(const std::string& packageName, std::string error) {
+OperationResult Failed(const std::string& packageName, std::string error,
+                       FailureKind kind = FailureKind::None) {
     Log::Error("package " + packageName + ": " + error);
-    return {false, std::move(error)};
+    return {false, std::move(error), kind};
 }
 
 }  // namespace
@@ -157,6 +159,7 @@ Task<OperationResult> ResourcePackage::FetchText(std::string fileName, int timeo
         fileName.resize(q);
     }
     std::string error;
+    FailureKind kind = FailureKind::Connection;
     const std::string mainUrl = _services.remoteServices->GetRemoteMainURL(fileName);
     const std::string fallbackUrl = _services.remoteServices->GetRemoteFallbackURL(fileName);
     // A fallback that is the main address again would only double the wait for a server that does not
@@ -171,9 +174,10 @@ Task<OperationResult> ResourcePackage::FetchText(std::string fileName, int timeo
             co_return OperationResult{true, {}};
         }
         error = url + ": " + result.error;
+        kind = FailureKindOf(result.failure);
         Log::Warning("package " + _name + ": " + error);
     }
-    co_return OperationResult{false, error};
+    co_return OperationResult{false, error, kind};
 }
 
 Task<VersionResult> ResourcePackage::RequestPackageVersionAsync(bool appendTimeTicks, int timeoutSeconds) {
@@ -186,25 +190,29 @@ Task<VersionResult> ResourcePackage::RequestPackageVersionAsync(bool appendTimeT
     }
     std::string body;
     OperationResult fetched = co_await FetchText(file, timeoutSeconds, &body);
-    if (!fetched.ok) co_return VersionResult{false, {}, Failed(_name, fetched.error).error};
+    if (!fetched.ok) co_return VersionResult{false, {}, Failed(_name, fetched.error).error, fetched.kind};
     auto version = VersionFile::Parse(body);
-    if (!version) co_return VersionResult{false, {}, Failed(_name, "bad version text from the server").error};
+    if (!version)
+        co_return VersionResult{
+            false, {}, Failed(_name, "bad version text from the server").error, FailureKind::Server};
     co_return VersionResult{true, std::move(*version), {}};
 }
 
 Task<OperationResult> ResourcePackage::UpdatePackageManifestAsync(std::string version,
                                                                   bool savePackageVersion,
                                                                   int timeoutSeconds) {
-    if (!PackageNames::IsValidFileName(version)) co_return Failed(_name, "bad version \"" + version + "\"");
+    if (!PackageNames::IsValidFileName(version))
+        co_return Failed(_name, "bad version \"" + version + "\"", FailureKind::Server);
     std::string body;
     OperationResult fetched =
         co_await FetchText(PublishLayout::ManifestFileName(_name, version), timeoutSeconds, &body);
-    if (!fetched.ok) co_return Failed(_name, fetched.error);
+    if (!fetched.ok) co_return Failed(_name, fetched.error, fetched.kind);
     std::string error;
     auto manifest = PackageManifest::Parse(body, &error);
-    if (!manifest) co_return Failed(_name, error);
+    if (!manifest) co_return Failed(_name, error, FailureKind::Server);
     if (manifest->package() != _name || manifest->version() != version)
-        co_return Failed(_name, "the manifest is of " + manifest->package() + " " + manifest->version());
+        co_return Failed(_name, "the manifest is of " + manifest->package() + " " + manifest->version(),
+                         FailureKind::Server);
     // The saved manifest again: nothing to write, nothing to go back to.
     if (_active && _activeSaved && body == _activeText && (!savePackageVersion || SavedVersionMatches())) {
         co_await VerifyCachedFiles();
@@ -221,7 +229,7 @@ Task<OperationResult> ResourcePackage::UpdatePackageManifestAsync(std::string ve
     _activeSaved = false;
     co_await VerifyCachedFiles();
     if (!_active->HasScenes() && MissingFiles().empty() && !SaveActiveManifest())
-        co_return Failed(_name, "cannot save the manifest in the cache");
+        co_return Failed(_name, "cannot save the manifest in the cache", FailureKind::NoSpace);
     co_return OperationResult{true, {}};
 }
 

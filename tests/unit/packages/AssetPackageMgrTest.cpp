@@ -59,6 +59,7 @@ class RecordingUpdater : public IUpdater {
 };
 
 const std::string kUnpacking = "message 正在解压资源中，请耐心等待！";
+const std::string kServerError = "服务器暂时无法提供课程内容，请稍后重试。";
 
 // The package manager over the real package system, with a temporary cache, fetching from a fake fetcher:
 // packages are published there in their folders on the main content host, which is not the fallback host.
@@ -267,7 +268,8 @@ TEST_F(AssetPackageMgrTest, VersionOrManifestFailureShowsTheDialogWithItsOwnErro
         Update("PlaneWars", &u);
         ASSERT_TRUE(DialogShown());
         EXPECT_EQ(canvas->TextHotUpdateTitle->text, "无法获取服务器资源");
-        EXPECT_EQ(canvas->TextHotUpdateContent->text, c.shown);
+        EXPECT_EQ(canvas->TextHotUpdateContent->text, kServerError) << "a parent reads what kind of fault";
+        EXPECT_EQ(canvas->TextHotUpdateDetail->text, c.shown) << "the technical detail below it";
         EXPECT_EQ(canvas->TextHotUpdateTextOk->text, "重新加载");
         EXPECT_EQ(canvas->TextHotUpdateTextNo->text, "退出软件");
         EXPECT_EQ(u.calls,
@@ -293,13 +295,125 @@ TEST_F(AssetPackageMgrTest, DownloadFailureShowsItsDialogAndItsSecondButtonQuits
     ASSERT_TRUE(DialogShown());
     EXPECT_EQ(canvas->TextHotUpdateTitle->text, "下载服务器资源失败");
     const std::string error = "failed to download " + lost.name + ": HTTP status 404";
-    EXPECT_EQ(canvas->TextHotUpdateContent->text, error);
+    EXPECT_EQ(canvas->TextHotUpdateContent->text, kServerError);
+    EXPECT_EQ(canvas->TextHotUpdateDetail->text, error);
     EXPECT_NE(updater.calls.back().rfind("finish", 0), 0u) << "nothing finished yet";
 
     canvas->OnComplete(HotUpdateCanvas::EventId::No);
     EXPECT_TRUE(Application::QuitRequested());
     canvas->OnComplete(HotUpdateCanvas::EventId::Ok);
     EXPECT_EQ(updater.calls.back(), "finish false 下载服务器资源失败:" + error);
+}
+
+// Each kind of fault gets its own explanation over the technical text, under the Part's titles and buttons.
+TEST_F(AssetPackageMgrTest, TheDialogExplainsTheKindOfFaultAboveItsDetail) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& package, const PublishedArchive& file)> breakIt;
+        std::string title;
+        std::string explained;
+        std::string detailHas;
+    };
+    int n = 0;
+    for (const Case& c : std::vector<Case>{
+             {"no connection",
+              [&](const std::string&package, const PublishedArchive&) {
+                  fetcher.FailFirst(Folder(package) + "/" + package + ".version", 1);
+                  fetcher.FailFirst(Folder(package, true) + "/" + package + ".version", 1);
+              },
+              "无法获取服务器资源", "无法连接到服务器，请检查网络后重试。", "connection refused"},
+             {"server error",
+              [&](const std::string&package, const PublishedArchive&) {
+                  fetcher.Answer(Folder(package) + "/" + package + "_v3.manifest.json", "oops", 500);
+                  fetcher.Answer(Folder(package, true) + "/" + package + "_v3.manifest.json", "oops", 500);
+              },
+              "无法获取服务器资源", kServerError, "HTTP status 500"},
+             {"bad manifest",
+              [&](const std::string&package, const PublishedArchive&) {
+                  fetcher.Answer(Folder(package) + "/" + package + "_v3.manifest.json", "[1, 2]");
+              },
+              "无法获取服务器资源", kServerError, "bad manifest: not a JSON object"},
+             {"damaged download",
+              [&](const std::string&package, const PublishedArchive&file) {
+                  fetcher.Answer(FileUrl(package, file), std::string(file.bytes.size(), 'x'));
+                  fetcher.Answer(FileUrl(package, file, true), std::string(file.bytes.size(), 'x'));
+              },
+              "下载服务器资源失败", "下载的课程内容已损坏，请重新加载。", "sha256 mismatch"},
+         }) {
+        SCOPED_TRACE(c.what);
+        const std::string package = "Kind" + std::to_string(++n);
+        PublishedArchive file = RawArchive("content of " + package);
+        Publish(package, {file});
+        c.breakIt(package, file);
+        RecordingUpdater u;
+        Update(package, &u);
+        ASSERT_TRUE(DialogShown());
+        EXPECT_EQ(canvas->TextHotUpdateTitle->text, c.title);
+        EXPECT_EQ(canvas->TextHotUpdateContent->text, c.explained);
+        EXPECT_NE(canvas->TextHotUpdateDetail->text.find(c.detailHas), std::string::npos)
+            << canvas->TextHotUpdateDetail->text;
+        EXPECT_EQ(canvas->TextHotUpdateTextOk->text, "重新加载");
+        EXPECT_EQ(canvas->TextHotUpdateTextNo->text, "退出软件");
+        canvas->HotUpdateMessage->SetActive(false);
+    }
+}
+
+// A server that takes the request and does not answer: the status line says what the app waits for.
+TEST_F(AssetPackageMgrTest, AnUnansweredRequestSaysItIsConnecting) {
+    Publish("PlaneWars", {});
+    const std::string versionUrl = Folder("PlaneWars") + "/PlaneWars.version";
+    fetcher.Hold(versionUrl);
+    Update("PlaneWars", nullptr, [&] { return fetcher.InFlight() == 1; });
+    for (int i = 0; i < 10; ++i)
+        rt.Step(::test::kFrameSeconds);
+    EXPECT_TRUE(updater.calls.empty()) << "a quick answer shows nothing";
+    for (int i = 0; i < 30; ++i)
+        rt.Step(::test::kFrameSeconds);
+    EXPECT_EQ(updater.calls, std::vector<std::string>{"message 正在连接服务器…"});
+    fetcher.Release(versionUrl);
+    Settle();
+    EXPECT_EQ(updater.calls.back(), "finish true");
+}
+
+// A file's failure line is shown at once and stays readable for three seconds before progress takes the
+// line back; progress lines then come at most ten times a second.
+TEST_F(AssetPackageMgrTest, TheStatusLineKeepsAFailureReadableAndChangesAtMostTenTimesASecond) {
+    PublishedArchive a = RawArchive(std::string(MB, 'a')), c = RawArchive("fails once");
+    Publish("PlaneWars", {a, c});
+    size_t sent = 1000;
+    fetcher.Hold(FileUrl("PlaneWars", a), sent);
+    fetcher.FailFirst(FileUrl("PlaneWars", c), 1);
+    const std::string failure = "message 下载" + c.name + "失败：connection refused";
+    Update("PlaneWars", nullptr, [&] { return Reported(updater, failure); });
+    auto lastMessage = [&] {
+        for (auto it = updater.calls.rbegin(); it != updater.calls.rend(); ++it)
+            if (it->rfind("message ", 0) == 0) return *it;
+        return std::string();
+    };
+    auto messages = [&] {
+        return std::count_if(updater.calls.begin(), updater.calls.end(),
+                             [](const std::string& m) { return m.rfind("message 正在下载", 0) == 0; });
+    };
+    // Every frame brings bytes of `a`, so every frame reports progress.
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            sent += 1000;
+            fetcher.Hold(FileUrl("PlaneWars", a), sent);
+            rt.Step(::test::kFrameSeconds);
+        }
+    };
+    frames(150);
+    EXPECT_EQ(lastMessage(), failure) << "two and a half seconds on, the failure is still on the line";
+    frames(40);
+    EXPECT_EQ(lastMessage().rfind("message 正在下载", 0), 0u) << "progress has the line again";
+    const auto before = messages();
+    frames(60);
+    const auto shown = messages() - before;
+    EXPECT_GE(shown, 5) << "60 reports in a second";
+    EXPECT_LE(shown, 11) << "60 reports in a second";
+    fetcher.Release(FileUrl("PlaneWars", a));
+    Settle();
+    EXPECT_EQ(updater.calls.back(), "finish true");
 }
 
 TEST_F(AssetPackageMgrTest, FilesComeTenAtATimeWithTheMinuteTimeOut) {

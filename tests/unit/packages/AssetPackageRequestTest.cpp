@@ -202,7 +202,8 @@ TEST_F(UpdateDriverTest, TheDialogsFirstButtonLogsTheFailureAndRetriesTheLoginPa
     const std::string versionError =
         AssetPackageMgr::GetHostServerURL(HttpsConfig::FallbackUrl(), "PlaneWars") +
         "/PlaneWars.version: HTTP status 404";
-    EXPECT_EQ(canvas->TextHotUpdateContent->text, versionError);
+    EXPECT_EQ(canvas->TextHotUpdateContent->text, "服务器暂时无法提供课程内容，请稍后重试。");
+    EXPECT_EQ(canvas->TextHotUpdateDetail->text, versionError);
     const size_t held = LoadUnheldAsset();
     canvas->OnClickOk();
     ASSERT_TRUE(Until([&] { return Loaded("LoginRegister") && !PanelShown(); }))
@@ -241,7 +242,7 @@ TEST_F(UpdateDriverTest, ASceneThatDoesNotLoadShowsTheDialogAndKeepsThePreviousV
     EXPECT_NE(std::find(errors.begin(), errors.end(), "OnUpdateFinish:场景加载失败:" + detail), errors.end());
     EXPECT_FALSE(Application::QuitRequested());
 
-    // A download failure's dialog shows no detail left from before; the second button quits.
+    // A later failure's dialog shows its own detail, none left from before; the second button quits.
     driver->UpdatePackage("PlaneWars", PathOf("PlaneWars"));
     ASSERT_TRUE(Until([&] { return DialogShown(); }));
     EXPECT_EQ(canvas->TextHotUpdateTitle->text, "场景加载失败");
@@ -250,7 +251,9 @@ TEST_F(UpdateDriverTest, ASceneThatDoesNotLoadShowsTheDialogAndKeepsThePreviousV
     fetcher.Answer(VersionUrl("PlaneWars"), "", 404);
     driver->UpdatePackage("PlaneWars", PathOf("PlaneWars"));
     ASSERT_TRUE(Until([&] { return DialogShown(); }));
-    EXPECT_EQ(canvas->TextHotUpdateDetail->text, "");
+    EXPECT_EQ(canvas->TextHotUpdateDetail->text,
+              AssetPackageMgr::GetHostServerURL(HttpsConfig::FallbackUrl(), "PlaneWars") +
+                  "/PlaneWars.version: HTTP status 404");
 }
 
 TEST_F(UpdateDriverTest, TheLatestRequestWins) {
