@@ -6,6 +6,7 @@
 // answer, and a path without an answer gets a 404.
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -62,6 +63,7 @@ class LoopbackHttpServer {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~LoopbackHttpServer() {
+        _stopping = true;
         Release();
         {
             std::lock_guard lock(_mutex);
@@ -97,6 +99,15 @@ class LoopbackHttpServer {
         route.failuresLeft = failures;
         Set(path, std::move(route));
     }
+    // Answers `path` with a 200 whose body never ends (chunked, without a length): a hostile server's
+    // stream that only the client can stop.
+    void AnswerEndless(const std::string& path) {
+        Route route;
+        route.endless = true;
+        Set(path, std::move(route));
+    }
+    // The bytes sent so far in endless bodies.
+    int64_t EndlessBytesSent() const { return _endlessSent.load(); }
     // Redirects `path` to `target` with a 302.
     void Redirect(const std::string& path, const std::string& target) {
         Route route;
@@ -175,6 +186,7 @@ class LoopbackHttpServer {
         std::string contentType = "text/plain; charset=utf-8";
         std::string location;
         int failuresLeft = 0;
+        bool endless = false;
     };
 
     void Set(const std::string& path, Route route) {
@@ -209,6 +221,15 @@ class LoopbackHttpServer {
             res.set_content("try again", "text/plain");
         } else if (!route->location.empty()) {
             res.set_redirect(route->location);
+        } else if (route->endless) {
+            res.set_chunked_content_provider(
+                "application/octet-stream", [this](size_t, httplib::DataSink& sink) {
+                    static const std::string block(64 * 1024, 'x');
+                    // Ends when the client hangs up (the write fails) or the server stops.
+                    if (_stopping.load() || !sink.write(block.data(), block.size())) return false;
+                    _endlessSent += static_cast<int64_t>(block.size());
+                    return true;
+                });
         } else {
             res.status = route->status;
             res.set_content(route->body, route->contentType.c_str());
@@ -228,6 +249,8 @@ class LoopbackHttpServer {
     std::set<int> _clients;
     int _inFlight = 0;
     int _maxInFlight = 0;
+    std::atomic<bool> _stopping{false};
+    std::atomic<int64_t> _endlessSent{0};
 };
 
 }  // namespace test

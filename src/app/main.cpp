@@ -182,6 +182,27 @@ Json ConsoleCommand(const Json& command) {
     return answer;
 }
 
+// The content limits: the defaults, each of which a deployment may set in MB through the environment.
+PackageSystemOptions PackageOptions() {
+    PackageSystemOptions options;
+    options.limits.checkArchives = true;
+    auto megabytes = [](const char* name, int64_t& value) {
+        const char* text = std::getenv(name);
+        if (!text || !*text) return;
+        char* end = nullptr;
+        const long long mb = std::strtoll(text, &end, 10);
+        if (*end != '\0' || mb < 0 || mb > (1ll << 30)) {
+            Log::Warning(std::string("ignoring ") + name + "=" + text + ": a number of MB is wanted");
+            return;
+        }
+        value = static_cast<int64_t>(mb) << 20;
+    };
+    megabytes("TERVANE_MAX_FILE_MB", options.limits.maxFileBytes);
+    megabytes("TERVANE_MAX_PACKAGE_MB", options.limits.maxPackageBytes);
+    megabytes("TERVANE_MIN_FREE_MB", options.limits.minFreeBytes);
+    return options;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -214,7 +235,7 @@ int main(int argc, char** argv) {
         // NOTE: the services outlive the runtime: its scenes and flows may hold requests and downloaders of
         // theirs until it is gone.
         WebRequestSystem web(HttpsConfig::CaFile());
-        PackageSystemOptions packageOptions;
+        PackageSystemOptions packageOptions = PackageOptions();
         packageOptions.caFile = HttpsConfig::CaFile();
         PackageSystem packages(packageOptions);
         AssetPackageMgr::SetPackageSystem(&packages);

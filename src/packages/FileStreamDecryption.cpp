@@ -6,10 +6,15 @@
 
 std::unique_ptr<platform::AssetBundle> FileStreamDecryption::LoadAssetBundle(
     const platform::DecryptFileInfo& fileInfo) {
-    // Both steps log their own failure.
     std::string error;
-    auto stream = BundleStream::Open(fileInfo.fileLoadPath, &error);
+    return LoadAssetBundle(fileInfo, &error);
+}
+
+std::unique_ptr<platform::AssetBundle> FileStreamDecryption::LoadAssetBundle(
+    const platform::DecryptFileInfo& fileInfo, std::string* error) {
+    // Both steps log their own failure.
+    auto stream = BundleStream::Open(fileInfo.fileLoadPath, error);
     if (!stream) return nullptr;
     return platform::AssetBundle::LoadFromStream(std::move(stream), fileInfo.fileCRC,
-                                                 GetManagedReadBufferSize(), &error);
+                                                 GetManagedReadBufferSize(), error);
 }

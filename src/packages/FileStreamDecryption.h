@@ -11,6 +11,8 @@ class FileStreamDecryption : public platform::IDecryptionServices {
     // or is not an archive of that CRC.
     std::unique_ptr<platform::AssetBundle> LoadAssetBundle(
         const platform::DecryptFileInfo& fileInfo) override;
+    std::unique_ptr<platform::AssetBundle> LoadAssetBundle(const platform::DecryptFileInfo& fileInfo,
+                                                           std::string* error) override;
 
     static size_t GetManagedReadBufferSize() { return 1024; }
 };

@@ -3,6 +3,7 @@
 #include <sodium.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <zip.h>
 #include <zlib.h>
 
 #include <cctype>
@@ -44,6 +45,22 @@ std::string RandomBytes(size_t n, unsigned seed) {
     for (auto& c : bytes)
         c = static_cast<char>(gen() & 0xFF);
     return bytes;
+}
+
+// A zip of the entries (name, bytes), scrambled with the app's key as a published archive is.
+std::string ScrambledZip(const std::vector<std::pair<std::string, std::string>>& entries) {
+    const fs::path file = fs::temp_directory_path() / ("tervane-zip-" + std::to_string(::getpid()) + ".zip");
+    int err = 0;
+    zip_t* zip = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    for (const auto& [name, bytes] : entries)
+        zip_file_add(zip, name.c_str(), zip_source_buffer(zip, bytes.data(), bytes.size(), 0),
+                     ZIP_FL_OVERWRITE);
+    zip_close(zip);
+    std::string out = ReadText(file);
+    fs::remove(file);
+    for (auto& c : out)
+        c = static_cast<char>(c ^ TERVANE_BUNDLE_KEY);
+    return out;
 }
 
 // The content server serving `content`, with a way to read its request log.
@@ -159,7 +176,7 @@ TEST_F(PackageFailureTest, ANewVersionFetchesOnlyItsNewArchive) {
     struct stat before {};
     ASSERT_EQ(stat((cache / "files" / loginArchive).c_str(), &before), 0);
 
-    std::string extra = RandomBytes(4096, 7);
+    std::string extra = ScrambledZip({{"Assets/extra.bin", RandomBytes(4096, 7)}});
     std::string added = PublishVersion2(extra, extra);
     {
         AppProcess app(data, Env(server));

@@ -32,6 +32,9 @@ class AssetBundle : public AssetSource {
     // The raw bytes of an entry (a scene file, say), at most ArchiveFile::kMaxTextSize of them.
     std::optional<std::string> ReadText(std::string_view name, std::string* error = nullptr) const;
 
+    // Reads every entry through once (ArchiveFile::CheckEntries): the first fault, or empty.
+    std::string CheckEntries() const { return _archive ? _archive->CheckEntries() : "the archive is closed"; }
+
     // Closes the archive. With unloadAllLoadedObjects, every asset loaded from it is emptied too.
     void Unload(bool unloadAllLoadedObjects);
     bool IsLoaded() const { return _archive != nullptr; }

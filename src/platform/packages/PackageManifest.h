@@ -21,6 +21,8 @@ class PackageManifest {
     const std::vector<PackageArchive>& archives() const { return _record.archives; }
     const PackageArchive* FindArchive(std::string_view name) const;
     bool HasScenes() const { return !_record.scenes.empty(); }
+    // Scene path to the name of the archive holding it.
+    const ManifestRecord::PathMap& scenes() const { return _record.scenes; }
     // The archive holding a scene (or asset) path; nullptr when the manifest has none.
     const PackageArchive* ArchiveOfScene(std::string_view scenePath) const;
     const PackageArchive* ArchiveOfAsset(std::string_view assetPath) const;

@@ -38,6 +38,7 @@ ResourcePackage* PackageSystem::CreatePackage(std::string_view name) {
         std::make_unique<ResourcePackage>(std::string(name), _options.cacheRoot / std::string(name),
                                           _options.buildinRoot / std::string(name), *_fetcher, _writer);
     package->SetRetryDelay(_options.retryDelay);
+    package->SetLimits(_options.limits);
     auto* raw = package.get();
     _packages.emplace(std::string(name), std::move(package));
     return raw;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/packages/PartFileWriter.h"
+#include "platform/packages/ResourcePackage.h"
 #include "platform/runtime/FrameService.h"
 #include "platform/web/HttpMulti.h"
 
@@ -26,6 +27,8 @@ struct PackageSystemOptions {
     std::string caFile = {};
     // The wait before a download's first retry of a file (doubling for each further one).
     std::chrono::milliseconds retryDelay{1000};
+    // What a package's manifest may ask for, and whether its archives are opened before it is saved.
+    PackageLimits limits = {};
 };
 
 class PackageSystem : public FrameService {

@@ -34,6 +34,7 @@ struct PartFileWriter::Job {
     int64_t size = 0;   // Verify: the size the file must have
     std::string bytes;  // Append: the data; Commit and Verify: the expected sha256
     CommitCallback done;
+    FileCheck check;  // Commit: run once the file has its name
 };
 
 struct PartFileWriter::File {
@@ -131,13 +132,14 @@ void PartFileWriter::Append(FileId id, std::string bytes) {
 }
 
 void PartFileWriter::Commit(FileId id, std::filesystem::path target, std::string sha256Hex,
-                            CommitCallback done) {
+                            CommitCallback done, FileCheck check) {
     auto job = std::make_unique<Job>();
     job->kind = Job::Kind::Commit;
     job->id = id;
     job->path = std::move(target);
     job->bytes = std::move(sha256Hex);
     job->done = std::move(done);
+    job->check = std::move(check);
     QueueForFile(std::move(job), true);
 }
 
@@ -294,6 +296,12 @@ void PartFileWriter::Execute(Lane& lane, Job& job) {
     if (job.kind == Job::Kind::Commit && error.empty()) {
         std::filesystem::rename(file.part, job.path, ec);
         if (ec) error = "rename failed: " + ec.message();
+        if (!ec && job.check) {
+            if (std::string fault = job.check(job.path); !fault.empty()) {
+                error = kCheckFailed + fault;
+                std::filesystem::remove(job.path, ec);
+            }
+        }
     }
     if (job.kind == Job::Kind::Discard || !error.empty()) std::filesystem::remove(file.part, ec);
     files.erase(it);

@@ -40,9 +40,16 @@ class PartFileWriter {
     // file shorter than that fails the commit.
     FileId Open(std::filesystem::path part, int64_t keep = 0);
     void Append(FileId id, std::string bytes);
-    // Checks the sha256 of everything appended, fsyncs the file and renames it to `target`; the part file
-    // is removed when anything fails. `done` runs on the main thread.
-    void Commit(FileId id, std::filesystem::path target, std::string sha256Hex, CommitCallback done);
+    // What else a committed file must pass, run on the writer's thread once the file has its name: the
+    // fault, or empty. It may only read the file.
+    using FileCheck = std::function<std::string(const std::filesystem::path&)>;
+
+    // Checks the sha256 of everything appended, fsyncs the file and renames it to `target`, then runs
+    // `check` when there is one; the file is removed when anything fails (a failed check's fault starts
+    // with kCheckFailed). `done` runs on the main thread.
+    void Commit(FileId id, std::filesystem::path target, std::string sha256Hex, CommitCallback done,
+                FileCheck check = {});
+    static constexpr const char* kCheckFailed = "cannot be opened: ";
     // Fsyncs the folder, so the renames of the commits that have reported so far survive a power loss.
     // `done` runs on the main thread.
     void SyncFolder(std::filesystem::path folder, CommitCallback done);

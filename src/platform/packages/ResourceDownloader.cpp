@@ -1,6 +1,7 @@
 #include "platform/packages/ResourceDownloader.h"
 
 #include <sodium.h>
+#include <sys/statvfs.h>
 
 #include <system_error>
 
@@ -26,6 +27,8 @@ struct ResourceDownloader::Item {
     std::chrono::steady_clock::time_point notBefore;
     bool tooLarge = false;
     bool keepPart = false;
+    // Failed in a way another attempt cannot mend.
+    bool fatal = false;
     // What the last failure of this file was.
     FailureKind failureKind = FailureKind::None;
 };
@@ -94,6 +97,17 @@ void ResourceDownloader::BeginDownload() {
         return Finish(false, "cannot create " + _filesFolder.string() + ": " + ec.message(),
                       FailureKind::NoSpace);
     if (_items.empty()) return Finish(true, {}, FailureKind::None);
+    // A download that cannot fit fails before its first byte rather than filling the disk.
+    struct statvfs disk {};
+    if (::statvfs(_filesFolder.c_str(), &disk) == 0) {
+        const auto free = static_cast<int64_t>(disk.f_bavail) * static_cast<int64_t>(disk.f_frsize);
+        if (free < _totalBytes + _minFreeBytes)
+            return Finish(false,
+                          "not enough space: " + std::to_string(_totalBytes) + " bytes to download, " +
+                              std::to_string(free) + " bytes free, " + std::to_string(_minFreeBytes) +
+                              " to keep free",
+                          FailureKind::NoSpace);
+    }
     _queue = _http.AddQueue(_maxParallel);
     _pollWatch = _http.AddPollWatch([this] { Tick(); });
     StartMore();
@@ -208,25 +222,34 @@ void ResourceDownloader::TransferEnded(Item& item, const std::string& error) {
     _progressDirty = true;
     Item* target = &item;
     std::weak_ptr<bool> alive = _alive;
-    writer.Commit(item.file, _filesFolder / item.archive.name, item.archive.sha256,
-                  [this, target, alive](bool ok, const std::string& why) {
-                      if (alive.expired() || !*alive.lock() || _done) return;
-                      if (!ok) {
-                          // Whatever was kept is gone with the failed commit.
-                          target->kept = 0;
-                          // Bytes that are not the manifest's, or a disk that would not take them.
-                          target->failureKind =
-                              why == "sha256 mismatch" ? FailureKind::Damaged : FailureKind::NoSpace;
-                          return ItemFailed(*target, why);
-                      }
-                      target->state = Item::State::Done;
-                      target->kept = 0;
-                      ++_doneCount;
-                      _doneBytes += target->archive.size;
-                      _progressDirty = true;
-                      if (_doneCount == TotalDownloadCount()) return SyncAndFinish();
-                      StartMore();
-                  });
+    writer.Commit(
+        item.file, _filesFolder / item.archive.name, item.archive.sha256,
+        [this, target, alive](bool ok, const std::string& why) {
+            if (alive.expired() || !*alive.lock() || _done) return;
+            if (!ok) {
+                // Whatever was kept is gone with the failed commit.
+                target->kept = 0;
+                // Bytes that are not the manifest's, an archive that cannot be opened, or a disk
+                // that would not take them.
+                const bool undecodable = why.rfind(PartFileWriter::kCheckFailed, 0) == 0;
+                target->fatal = undecodable;
+                target->failureKind =
+                    why == "sha256 mismatch" || undecodable ? FailureKind::Damaged : FailureKind::NoSpace;
+                return ItemFailed(*target, why);
+            }
+            target->state = Item::State::Done;
+            target->kept = 0;
+            ++_doneCount;
+            _doneBytes += target->archive.size;
+            _progressDirty = true;
+            if (_doneCount == TotalDownloadCount()) return SyncAndFinish();
+            StartMore();
+        },
+        _check ? PartFileWriter::FileCheck(
+                     [check = _check, archive = item.archive](const std::filesystem::path& path) {
+                         return check(path, archive);
+                     })
+               : PartFileWriter::FileCheck());
     // The freed slot goes to the next file while this one is verified.
     StartMore();
 }
@@ -253,7 +276,7 @@ void ResourceDownloader::ItemFailed(Item& item, const std::string& why) {
             Log::Error(std::string("package downloader: error callback threw: ") + e.what());
         }
     }
-    if (item.failures > _retries) {
+    if (item.failures > _retries || item.fatal) {
         item.state = Item::State::Done;
         return Finish(false, "failed to download " + name + ": " + why, item.failureKind);
     }

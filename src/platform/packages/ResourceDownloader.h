@@ -50,6 +50,13 @@ class ResourceDownloader {
 
     // The wait before the first retry of a file; each further retry of it waits twice as long.
     void SetRetryDelay(std::chrono::milliseconds first);
+    // What each downloaded file must pass before it counts (run on the writer's threads); a file that
+    // fails it is not tried again, since the server sent exactly what its manifest describes.
+    void SetFileCheck(std::function<std::string(const std::filesystem::path&, const PackageArchive&)> check) {
+        _check = std::move(check);
+    }
+    // The download does not start unless the folder's file system keeps this much free beside the files.
+    void SetMinFreeBytes(int64_t bytes) { _minFreeBytes = bytes; }
 
     // Starts the transfers (once). With nothing to download it succeeds at once.
     void BeginDownload();
@@ -92,6 +99,8 @@ class ResourceDownloader {
     int _timeoutSeconds;
     std::chrono::milliseconds _retryDelay{1000};
     std::function<void()> _onSucceeded;
+    std::function<std::string(const std::filesystem::path&, const PackageArchive&)> _check;
+    int64_t _minFreeBytes = 0;
     std::vector<std::unique_ptr<Item>> _items;
     int64_t _totalBytes = 0;
     int64_t _doneBytes = 0;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <system_error>
 
+#include "platform/base/Json.h"
 #include "platform/base/Log.h"
 #include "platform/formats/PackageNames.h"
 #include "platform/formats/PublishLayout.h"
@@ -44,6 +45,27 @@ namespace {
 // Synced file and folder: the saved manifest must survive a power loss with the archives it names.
 bool WriteFileAtomically(const std::filesystem::path& path, const std::string& text) {
     return Files::Write(path, text) == Files::WriteResult::Written;
+}
+
+// Opens a downloaded archive the way a scene load will, reads every entry through (sizes, CRCs) and
+// parses each scene file it holds. Runs on a writer thread: touches only the file and its own objects.
+std::string CheckArchive(const std::filesystem::path& path, const PackageArchive& archive,
+                         IDecryptionServices* decryption, const std::vector<std::string>& scenePaths) {
+    std::string error;
+    std::unique_ptr<AssetBundle> bundle =
+        decryption
+            ? decryption->LoadAssetBundle(DecryptFileInfo{archive.name, path, archive.crc32Value}, &error)
+            : AssetBundle::LoadFromFile(path, &error);
+    if (!bundle) return archive.name + " (CRC " + archive.crc32 + "): " + error;
+    if (std::string fault = bundle->CheckEntries(); !fault.empty()) return archive.name + ": " + fault;
+    for (const auto& scene : scenePaths) {
+        auto text = bundle->ReadText(scene, &error);
+        if (!text) return "the scene " + scene + " cannot be read: " + error;
+        Json doc = Json::parse(*text, nullptr, false);
+        if (doc.is_discarded() || !doc.is_object()) return "the scene " + scene + " is not a JSON object";
+    }
+    bundle->Unload(true);
+    return {};
 }
 
 std::string SceneNameOf(const std::string& path) {
@@ -134,6 +156,27 @@ void ResourcePackage::LoadSavedManifest() {
     _activeSaved = true;
 }
 
+std::string ResourcePackage::Refusal(const PackageManifest& manifest) const {
+    int64_t total = 0;
+    for (const auto& archive : manifest.archives()) {
+        if (archive.size > _limits.maxFileBytes)
+            return "the manifest lists " + archive.name + " of " + std::to_string(archive.size) +
+                   " bytes, over the limit of " + std::to_string(_limits.maxFileBytes);
+        total += archive.size;
+        if (total > _limits.maxPackageBytes)
+            return "the manifest lists more than " + std::to_string(_limits.maxPackageBytes) +
+                   " bytes, the limit of a package";
+        for (const auto* held : {_active ? &*_active : nullptr, _previous ? &*_previous : nullptr}) {
+            const PackageArchive* known = held ? held->FindArchive(archive.name) : nullptr;
+            if (known && !(*known == archive))
+                return "the manifest describes " + archive.name + " (" + std::to_string(archive.size) +
+                       " bytes) unlike the archive of that name held for version " + held->version() + " (" +
+                       std::to_string(known->size) + " bytes)";
+        }
+    }
+    return {};
+}
+
 bool ResourcePackage::SavedVersionMatches() const {
     auto text = Files::Read(_cacheFolder / "version.txt");
     if (!text || !_active) return false;
@@ -213,6 +256,8 @@ Task<OperationResult> ResourcePackage::UpdatePackageManifestAsync(std::string ve
     if (manifest->package() != _name || manifest->version() != version)
         co_return Failed(_name, "the manifest is of " + manifest->package() + " " + manifest->version(),
                          FailureKind::Server);
+    if (std::string refused = Refusal(*manifest); !refused.empty())
+        co_return Failed(_name, refused, FailureKind::Server);
     // The saved manifest again: nothing to write, nothing to go back to.
     if (_active && _activeSaved && body == _activeText && (!savePackageVersion || SavedVersionMatches())) {
         co_await VerifyCachedFiles();
@@ -346,6 +391,19 @@ std::unique_ptr<ResourceDownloader> ResourcePackage::CreateResourceDownloader(in
                 Log::Error("package " + _name + ": cannot save the manifest in the cache");
         });
     downloader->SetRetryDelay(_retryDelay);
+    downloader->SetMinFreeBytes(_limits.minFreeBytes);
+    if (_limits.checkArchives && _active) {
+        // The scene files of each archive, copied: the check runs on the writer's threads.
+        std::map<std::string, std::vector<std::string>> scenes;
+        for (const auto& [path, archive] : _active->scenes())
+            scenes[archive].push_back(path);
+        downloader->SetFileCheck([decryption = _services.decryptionServices, scenes = std::move(scenes)](
+                                     const std::filesystem::path& path, const PackageArchive& archive) {
+            return CheckArchive(
+                path, archive, decryption.get(),
+                scenes.count(archive.name) ? scenes.at(archive.name) : std::vector<std::string>{});
+        });
+    }
     return downloader;
 }
 

@@ -24,6 +24,19 @@ namespace platform {
 
 class PartFileWriter;
 
+// What a manifest may ask of the device. The defaults are far above this app's content (a few MB a package)
+// and far below what would fill a phone.
+struct PackageLimits {
+    int64_t maxFileBytes = 256ll << 20;
+    int64_t maxPackageBytes = 1ll << 30;
+    // Left free on the cache's file system after a download, for the system and the app's own files.
+    int64_t minFreeBytes = 64ll << 20;
+    // Before a fetched version may become the saved one, each archive it downloads must open as a zip with
+    // the CRCs it records, and each scene file in it must parse. Off for packages whose archives are opaque
+    // test data.
+    bool checkArchives = false;
+};
+
 class ResourcePackage {
   public:
     // Made by PackageSystem::CreatePackage; the name is already checked. Its fetches run on `http` and its
@@ -54,6 +67,7 @@ class ResourcePackage {
 
     // The first retry delay of the downloaders it makes.
     void SetRetryDelay(std::chrono::milliseconds first) { _retryDelay = first; }
+    void SetLimits(const PackageLimits& limits) { _limits = limits; }
 
     // Loads the scene at `scenePath` from the archive that holds it; completes when it is loaded. A fetched
     // manifest is saved as the package's (and its version recorded) when a scene of it first loads; when
@@ -87,6 +101,10 @@ class ResourcePackage {
     void LoadSavedManifest();
     // version.txt names the active manifest's version.
     bool SavedVersionMatches() const;
+    // Why `manifest` may not replace the active one: over a limit, or describing an archive this package
+    // already has differently (names are content hashes, so one of the two is wrong, and the one held was
+    // verified). Empty when it may.
+    std::string Refusal(const PackageManifest& manifest) const;
 
     Task<HttpResult> FetchOnce(std::string url, int timeoutSeconds, std::shared_ptr<std::string> body);
 
@@ -108,6 +126,7 @@ class ResourcePackage {
     std::set<std::string> _verified;
     std::map<std::string, std::unique_ptr<AssetBundle>> _bundles;
     std::chrono::milliseconds _retryDelay{1000};
+    PackageLimits _limits;
     std::shared_ptr<bool> _alive;
 };
 
