@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "CaseNames.h"
+#include "LoopbackHttpServer.h"
 #include "e2e/AppProcess.h"
 #include "e2e/ServerProcess.h"
 #include "platform/packages/ContentHash.h"
@@ -303,5 +304,149 @@ INSTANTIATE_TEST_SUITE_P(PackageFailureKillPoints, PackageKilledUpdateTest,
                          ::testing::Values("LoginRegister.version", "LoginRegister_1.manifest.json",
                                            "archive"),
                          ::test::ByText());
+
+// The same kill trials against a hostile content server on loopback (in this process): version 2 of the
+// login page is good, or broken in one of the ways a bad server breaks it. The app is killed when the server
+// has been asked for `at`; the next run, against version 1 only, finds the old version whole or (for the
+// good version) possibly the new one whole, never a mix, never a version that cannot be opened; and a run
+// against the same server again fails with the dialog rather than activating the bad version.
+struct HostileKill {
+    const char* version2;  // good, crc, notzip, scene, resize, endless
+    const char* at;        // manifest or archive
+};
+
+void PrintTo(const HostileKill& kill, std::ostream* out) {
+    *out << kill.version2 << " at " << kill.at;
+}
+
+std::string HostileKillName(const ::testing::TestParamInfo<HostileKill>& info) {
+    return std::string(info.param.version2) + "_at_" + info.param.at;
+}
+
+class PackageKilledHostileUpdateTest : public PackageFailureTest,
+                                       public ::testing::WithParamInterface<HostileKill> {
+  protected:
+    // Serves every file of the published tree from `server`.
+    void ServeTree(test::LoopbackHttpServer& server) {
+        for (const auto& e : fs::recursive_directory_iterator(publish))
+            if (e.is_regular_file())
+                server.Answer("/" + fs::relative(e.path(), publish).generic_string(), 200, ReadText(e.path()),
+                              "application/octet-stream");
+    }
+    std::string Folder() const { return "/" + fs::relative(login, publish).generic_string(); }
+    // The cache holds one version whole: its manifest, a version marker naming it, and each of its
+    // archives with the bytes the manifest describes. Right after a kill a partial download may lie there
+    // too: never trusted, and removed by the next start.
+    std::string CachedVersionWhole(bool afterKill = false) {
+        Json manifest = Json::parse(ReadText(cache / "manifest.json"));
+        const std::string version = manifest["version"];
+        EXPECT_EQ(ReadText(cache / "version.txt"), version);
+        std::set<std::string> named;
+        for (const auto& a : manifest["archives"]) {
+            named.insert(a["name"].get<std::string>());
+            EXPECT_EQ(Sha256Hex(ReadText(cache / "files" / a["name"].get<std::string>())), a["sha256"]);
+        }
+        for (const auto& e : fs::directory_iterator(cache / "files")) {
+            const bool partial = e.path().extension() == ".part" || e.path().extension() == ".tmp";
+            EXPECT_TRUE(named.count(e.path().filename().string()) || (afterKill && partial))
+                << "left behind: " << e.path();
+        }
+        return version;
+    }
+};
+
+TEST_P(PackageKilledHostileUpdateTest, TheCacheHoldsOneWholeVersionThatOpens) {
+    const HostileKill& c = GetParam();
+    test::LoopbackHttpServer server;
+    ServeTree(server);
+    const std::vector<std::string> env = {"TERVANE_CONTENT_URL=" + server.Url()};
+    {
+        AppProcess app(data, env);
+        ASSERT_TRUE(app.Started());
+        ASSERT_TRUE(app.WaitForScene("LoginRegister"));
+        app.Send({{"cmd", "quit"}});
+        ASSERT_EQ(app.Wait(), 0);
+    }
+    ASSERT_EQ(CachedVersionWhole(), "1");
+
+    // Version 2: the login page's scene moves into a new archive (good, or broken as the case says).
+    const std::string scenePath = "Assets/HotUpdateResources/Tervane/LoginRegister.scene.json";
+    Json manifest = Json::parse(ReadText(login / "LoginRegister_1.manifest.json"));
+    std::string sceneText = R"({"objects":[{"name":"Killed"}]})";
+    const std::string kind = c.version2;
+    if (kind == "scene") sceneText = R"({"objects":[{"name":)";
+    std::string stored = ScrambledZip({{scenePath, sceneText}, {"Assets/pad.bin", RandomBytes(1 << 20, 3)}});
+    std::string plain = stored;
+    for (auto& ch : plain)
+        ch = static_cast<char>(ch ^ TERVANE_BUNDLE_KEY);
+    uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(plain.data()), static_cast<uInt>(plain.size()));
+    if (kind == "crc") crc ^= 1;
+    if (kind == "notzip") {
+        stored = RandomBytes(stored.size(), 5);
+        plain = stored;
+        for (auto& ch : plain)
+            ch = static_cast<char>(ch ^ TERVANE_BUNDLE_KEY);
+        crc = crc32(0L, reinterpret_cast<const Bytef*>(plain.data()), static_cast<uInt>(plain.size()));
+    }
+    const std::string name = Sha256Hex(stored) + ".bundle";
+    manifest["version"] = "2";
+    if (kind == "resize") {
+        manifest["archives"][0]["size"] = manifest["archives"][0]["size"].get<int64_t>() + 1;
+    } else {
+        manifest["archives"].push_back({{"name", name},
+                                        {"size", stored.size()},
+                                        {"sha256", Sha256Hex(stored)},
+                                        {"crc32", std::to_string(crc)}});
+        manifest["scenes"][scenePath] = name;
+    }
+    server.Answer(Folder() + "/LoginRegister.version", 200, "2");
+    server.Answer(Folder() + "/LoginRegister_2.manifest.json", 200, manifest.dump(2));
+    if (kind == "endless") {
+        server.AnswerEndless(Folder() + "/" + name);
+    } else {
+        server.Answer(Folder() + "/" + name, 200, stored, "application/octet-stream");
+    }
+    const std::string at =
+        std::string(c.at) == "manifest" ? Folder() + "/LoginRegister_2.manifest.json" : Folder() + "/" + name;
+    {
+        AppProcess app(data, env);
+        ASSERT_TRUE(app.Started());
+        for (int i = 0; i < 2000 && server.RequestCount(at) == 0; ++i) {
+            app.Send({{"cmd", "tick"}, {"seconds", 0.01}});
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_GE(server.RequestCount(at), 1);
+    }
+    const std::string afterKill = CachedVersionWhole(true);
+    EXPECT_TRUE(afterKill == "1" || (kind == "good" && afterKill == "2")) << afterKill;
+
+    // Against the same server again: a bad version fails with the dialog, the old one stays.
+    {
+        AppProcess app(data, env);
+        ASSERT_TRUE(app.Started());
+        if (kind == "good") {
+            EXPECT_TRUE(app.WaitForScene("LoginRegister"));
+            app.Send({{"cmd", "quit"}});
+            EXPECT_EQ(app.Wait(), 0);
+        } else {
+            EXPECT_NE(WaitForDialog(app, 30), "");
+        }
+    }
+    EXPECT_EQ(CachedVersionWhole(), kind == "good" ? "2" : "1");
+    // And version 1 still opens when the server offers it again.
+    if (kind != "good") {
+        server.Answer(Folder() + "/LoginRegister.version", 200, "1");
+        AppProcess app(data, env);
+        ASSERT_TRUE(app.Started());
+        EXPECT_TRUE(app.WaitForScene("LoginRegister"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PackageFailureHostileKills, PackageKilledHostileUpdateTest,
+                         ::testing::Values(HostileKill{"good", "manifest"}, HostileKill{"good", "archive"},
+                                           HostileKill{"crc", "archive"}, HostileKill{"notzip", "archive"},
+                                           HostileKill{"scene", "archive"}, HostileKill{"resize", "manifest"},
+                                           HostileKill{"endless", "archive"}),
+                         HostileKillName);
 
 }  // namespace

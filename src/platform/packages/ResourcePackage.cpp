@@ -56,8 +56,9 @@ std::string CheckArchive(const std::filesystem::path& path, const PackageArchive
         decryption
             ? decryption->LoadAssetBundle(DecryptFileInfo{archive.name, path, archive.crc32Value}, &error)
             : AssetBundle::LoadFromFile(path, &error);
-    if (!bundle) return archive.name + " (CRC " + archive.crc32 + "): " + error;
-    if (std::string fault = bundle->CheckEntries(); !fault.empty()) return archive.name + ": " + fault;
+    // The caller's message names the file already.
+    if (!bundle) return error;
+    if (std::string fault = bundle->CheckEntries(); !fault.empty()) return fault;
     for (const auto& scene : scenePaths) {
         auto text = bundle->ReadText(scene, &error);
         if (!text) return "the scene " + scene + " cannot be read: " + error;
