@@ -199,6 +199,11 @@ class HostileContentTest : public ::testing::TestWithParam<HostileCase> {
         ASSERT_TRUE(rt.scenes().LoadScene("InitScene"));
         ASSERT_TRUE(HotUpdateCanvas::Instance);
         canvas = HotUpdateCanvas::Instance.Get();
+        // Only the progress screen is wanted: the boot would move on to the login page once its splash has
+        // faded.
+        GameObject* boot = rt.scenes().FindByPath("InitScene");
+        ASSERT_NE(boot, nullptr);
+        boot->SetActive(false);
         Navigation::SetNavigator(nullptr);
         GameStatic::UpdateMode = UpdateMode::HostPlayMode;
         GameStatic::MainPackageName = "HomePage";
