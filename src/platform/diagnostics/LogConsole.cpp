@@ -413,3 +413,6 @@ void ConsoleTapGesture::OnPointerClick(PointerEventData&) {
 }
 
 }  // namespace platform
+
+using platform::LogConsoleOpener;
+TERVANE_COMPONENT(LogConsoleOpener);

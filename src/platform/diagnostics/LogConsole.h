@@ -15,6 +15,7 @@
 #include "platform/diagnostics/LogView.h"
 #include "platform/object/Component.h"
 #include "platform/object/GameObject.h"
+#include "platform/scene/ComponentRegistry.h"
 #include "platform/ui/PointerHandlers.h"
 
 namespace platform {
@@ -133,6 +134,20 @@ class ConsoleTapGesture : public Component, public IPointerClickHandler {
 
   private:
     std::vector<double> _taps;
+};
+
+}  // namespace platform
+
+namespace platform {
+
+// A settings row's way in: its button's click opens the console.
+class LogConsoleOpener : public Component {
+  public:
+    void Open() { LogConsole::Open(); }
+
+    template <class V>
+    void Reflect(V&) {}
+    static void Handlers(HandlerTable<LogConsoleOpener>& h) { h.Add("Open", &LogConsoleOpener::Open); }
 };
 
 }  // namespace platform

@@ -79,9 +79,11 @@ TEST_F(DiagnosticsTest, TheArchiveHoldsLogsReportVersionsDisplayAndOnlyTheKeptPr
     Json prefs = Json::parse(files["prefs.json"]);
     EXPECT_EQ(prefs, (Json{{GameConst::MyUserAmblyopiaSelection, 1}, {"TextLineSkinsDropdown", 2}}))
         << "no session record, nickname, phone-named key or value that holds the phone number";
-    for (auto& [name, bytes] : files)
-        if (name != "console.txt" && name.rfind("logs/", 0) != 0)
+    for (auto& [name, bytes] : files) {
+        if (name != "console.txt" && name.rfind("logs/", 0) != 0) {
             EXPECT_EQ(bytes.find(phone), std::string::npos) << name;
+        }
+    }
     GameStatic::User_phone.reset();
 }
 
