@@ -112,6 +112,16 @@ TEST_F(ConsoleFlowTest, GestureLoginLinesFeedbackWithTheArchiveThenErrorsAfterAF
     Send({{"cmd", "key"}, {"key", "back"}});
     Send({{"cmd", "tick"}, {"frames", 2}});
     EXPECT_EQ(Send({{"cmd", "console"}})["open"], false) << "the back key closes it";
+    // The training settings' row opens it too; the back key then closes the console before the settings.
+    Tap("Canvas/Pages/HomeUser/ButtonClinical");
+    Tap("Canvas/ClinicalSettings/Body/ButtonConsole");
+    EXPECT_EQ(Send({{"cmd", "console"}})["open"], true);
+    Send({{"cmd", "key"}, {"key", "back"}});
+    Send({{"cmd", "tick"}, {"frames", 2}});
+    EXPECT_EQ(Send({{"cmd", "console"}})["open"], false);
+    EXPECT_EQ(Send({{"cmd", "text"}, {"path", "Canvas/ClinicalSettings/Body/TextConsole"}})["active"], true);
+    Send({{"cmd", "key"}, {"key", "back"}});
+    Send({{"cmd", "tick"}, {"frames", 2}});
 
     // Feedback with the archive attached: the server keeps it as a file beside its database.
     Tap("Canvas/Pages/HomeUser/ButtonReport");
