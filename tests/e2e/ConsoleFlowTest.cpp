@@ -133,8 +133,9 @@ TEST_F(ConsoleFlowTest, GestureLoginLinesFeedbackWithTheArchiveThenErrorsAfterAF
     std::vector<fs::path> stored;
     app->TickUntil([&] {
         stored.clear();
+        // Only a finished file: the server writes a temporary one first and then renames it.
         for (const auto& e : fs::directory_iterator(dir / "feedback-attachments"))
-            stored.push_back(e.path());
+            if (e.path().extension() == ".zip") stored.push_back(e.path());
         return !stored.empty();
     });
     ASSERT_EQ(stored.size(), 1u);
