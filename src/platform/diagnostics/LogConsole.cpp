@@ -53,17 +53,6 @@ const char* LevelColour(LogLevel level) {
     return "#c9d1d9";
 }
 
-RectTransform* Place(GameObject* o, Vector2 anchorMin, Vector2 anchorMax, Vector2 pivot, Vector2 position,
-                     Vector2 size) {
-    auto* rt = o->ReplaceTransform<RectTransform>();
-    rt->anchorMin = anchorMin;
-    rt->anchorMax = anchorMax;
-    rt->pivot = pivot;
-    rt->anchoredPosition = position;
-    rt->sizeDelta = size;
-    return rt;
-}
-
 Text* AddLabel(GameObject* o, const std::string& text, int size, const char* colour, TextAnchor alignment) {
     auto* t = o->AddComponent<Text>();
     t->text = text;
@@ -78,14 +67,14 @@ Text* AddLabel(GameObject* o, const std::string& text, int size, const char* col
 Button* AddButton(GameObject* bar, const std::string& name, const std::string& label, float x, int row,
                   float width, std::function<void()> onClick) {
     GameObject* o = GameObject::Create(name, bar);
-    Place(o, {0, 1}, {0, 1}, {0, 1}, {x, -12 - row * 76.0f}, {width, 64});
+    RectTransform::Place(o, {0, 1}, {0, 1}, {0, 1}, {x, -12 - row * 76.0f}, {width, 64});
     auto* image = o->AddComponent<Image>();
     image->color = Hex(kButtonColour);
     image->cornerRadius = 12;
     auto* button = o->AddComponent<Button>();
     button->onClick.AddListener(std::move(onClick));
     GameObject* text = GameObject::Create("Label", o);
-    Place(text, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {-8, 0});
+    RectTransform::Place(text, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {-8, 0});
     AddLabel(text, label, 24, kTextColour, TextAnchor::MiddleCenter);
     return button;
 }
@@ -119,7 +108,7 @@ std::string StampForFile() {
 LogConsole& LogConsole::Get() {
     if (g_console) return *g_console;
     GameObject* root = GameObject::Create("LogConsole");
-    Place(root, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {0, 0});
+    RectTransform::Place(root, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {0, 0});
     root->AddComponent<Canvas>()->sortingOrder = kSortingOrder;
     auto* backdrop = root->AddComponent<Image>();
     backdrop->color = Hex(kPanelColour);  // also keeps taps from the scene below
@@ -224,7 +213,7 @@ void LogConsole::InstallShortcut(Runtime& runtime) {
 void LogConsole::Build() {
     GameObject* root = gameObject();
     GameObject* bar = GameObject::Create("Bar", root);
-    Place(bar, {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 176});
+    RectTransform::Place(bar, {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 176});
     bar->AddComponent<Image>()->color = Hex(kBarColour);
 
     struct FilterButton {
@@ -246,15 +235,15 @@ void LogConsole::Build() {
     AddButton(bar, "Clear", "清空", 592, 0, 142, [this] { ClearLines(); });
 
     GameObject* search = GameObject::Create("Search", bar);
-    Place(search, {0, 1}, {0, 1}, {0, 1}, {16, -88}, {250, 64});
+    RectTransform::Place(search, {0, 1}, {0, 1}, {0, 1}, {16, -88}, {250, 64});
     auto* searchImage = search->AddComponent<Image>();
     searchImage->color = Hex("#0d1117");
     searchImage->cornerRadius = 12;
     GameObject* placeholder = GameObject::Create("Placeholder", search);
-    Place(placeholder, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {-24, 0});
+    RectTransform::Place(placeholder, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {-24, 0});
     Text* placeholderText = AddLabel(placeholder, "搜索", 24, kTimeColour, TextAnchor::MiddleLeft);
     GameObject* typed = GameObject::Create("Text", search);
-    Place(typed, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {-24, 0});
+    RectTransform::Place(typed, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {-24, 0});
     Text* typedText = AddLabel(typed, "", 24, kTextColour, TextAnchor::MiddleLeft);
     _search = search->AddComponent<InputField>();
     _search->textComponent = typedText;
@@ -269,17 +258,17 @@ void LogConsole::Build() {
     AddButton(bar, "Close", "关闭", 606, 1, 128, [] { Close(); });
 
     GameObject* viewport = GameObject::Create("Viewport", root);
-    Place(viewport, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, -28}, {-32, -296});
+    RectTransform::Place(viewport, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, -28}, {-32, -296});
     viewport->AddComponent<RectMask2D>();
     viewport->AddComponent<Image>()->color = Color{0, 0, 0, 0};  // takes the drags
     viewport->AddComponent<LogConsoleScroll>();
     GameObject* lines = GameObject::Create("Lines", viewport);
-    Place(lines, {0, 0}, {1, 1}, {0, 0.5f}, {0, 0}, {-12, 0});
+    RectTransform::Place(lines, {0, 0}, {1, 1}, {0, 0.5f}, {0, 0}, {-12, 0});
     _lines = AddLabel(lines, "", kFontSize, kTextColour, TextAnchor::LowerLeft);
     _lines->richText = true;
 
     GameObject* status = GameObject::Create("Status", root);
-    Place(status, {0, 0}, {1, 0}, {0.5f, 0}, {0, 16}, {-32, 72});
+    RectTransform::Place(status, {0, 0}, {1, 0}, {0.5f, 0}, {0, 16}, {-32, 72});
     _statusLabel = AddLabel(status, "", 22, kTimeColour, TextAnchor::MiddleLeft);
 }
 

@@ -10,7 +10,8 @@
 // Fontconfig, cairo and pango keep process-wide caches (fonts, patterns, the default font map) that they
 // never free; the leak checker is told so, in every program that can draw a page.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\nleak:libcairo.so\nleak:libpango\nleak:libharfbuzz.so\nleak:libglib-2.0.so\n"
+    return "leak:libfontconfig.so\nleak:libcairo.so\nleak:libpango\nleak:libharfbuzz.so\nleak:libglib-2.0."
+           "so\n"
            "leak:libgobject-2.0.so\n";
 }
 #endif

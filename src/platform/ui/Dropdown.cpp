@@ -17,14 +17,8 @@ namespace {
 
 RectTransform* MakeRect(const std::string& name, GameObject* parent, Vector2 anchorMin, Vector2 anchorMax,
                         Vector2 pivot, Vector2 position, Vector2 size) {
-    GameObject* object = GameObject::Create(name, parent);
-    auto* rt = object->ReplaceTransform<RectTransform>();
-    rt->anchorMin = anchorMin;
-    rt->anchorMax = anchorMax;
-    rt->pivot = pivot;
-    rt->anchoredPosition = position;
-    rt->sizeDelta = size;
-    return rt;
+    return RectTransform::Place(GameObject::Create(name, parent), anchorMin, anchorMax, pivot, position,
+                                size);
 }
 
 // The outermost canvas above the object: the open list goes there so that it is drawn above the rest.

@@ -60,4 +60,15 @@ void RectTransform::SetCanvasRect(const Rect& rect) {
                         rect.y + rect.height * pivot.y - (minY + (maxY - minY) * pivot.y)};
 }
 
+RectTransform* RectTransform::Place(GameObject* object, Vector2 anchorMin, Vector2 anchorMax, Vector2 pivot,
+                                    Vector2 position, Vector2 size) {
+    auto* rt = object->ReplaceTransform<RectTransform>();
+    rt->anchorMin = anchorMin;
+    rt->anchorMax = anchorMax;
+    rt->pivot = pivot;
+    rt->anchoredPosition = position;
+    rt->sizeDelta = size;
+    return rt;
+}
+
 }  // namespace platform

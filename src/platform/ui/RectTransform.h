@@ -20,6 +20,9 @@ class RectTransform : public Transform {
     Rect GetCanvasRect() const;
     // The rectangle a child of this object is laid out in (a plain Transform passes its parent's on).
     static Rect ParentRectOf(const GameObject* object);
+    // Gives `object` a rect transform with this layout (for UI built in code) and returns it.
+    static RectTransform* Place(GameObject* object, Vector2 anchorMin, Vector2 anchorMax, Vector2 pivot,
+                                Vector2 position, Vector2 size);
     // The pivot's point in canvas units, and moving it there (through the anchored position): what a
     // dragged element uses to follow the pointer.
     Vector2 canvasPosition() const;
