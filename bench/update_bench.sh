@@ -40,15 +40,32 @@ mkdir -p "$package" "$work/nginx/tmp"
 cp "$publish/$version_folder/LoginRegister/"* "$package/"
 manifest="$package/LoginRegister_$(cat "$package/LoginRegister.version").manifest.json"
 extra="$work/extra.json"
-: >"$extra"
-: >"$work/sums"
-for i in $(seq "$files"); do
-  head -c $((kib * 1024)) /dev/urandom >"$work/one"
-  sum="$(sha256sum "$work/one" | cut -c1-64)"
-  mv "$work/one" "$package/$sum.bundle"
-  printf '    {"name": "%s.bundle", "size": %d, "sha256": "%s", "crc32": "0"},\n' "$sum" $((kib * 1024)) "$sum" >>"$extra"
-  printf '%s  %s.bundle\n' "$sum" "$sum" >>"$work/sums"
-done
+# Each extra archive is a real one, as the app opens and checks every archive it downloads: a zip holding
+# one stored (incompressible) entry, sized so that the archive has exactly the size wanted, scrambled with
+# the build's key as the packer does (the CRC is the plain zip's, the hash the stored file's).
+key="$(sed -n 's/^TERVANE_BUNDLE_KEY:STRING=//p' "$build/CMakeCache.txt")"
+python3 - "$package" "$files" $((kib * 1024)) "$extra" "$work/sums" "${key:-0x5A}" <<'PY'
+import hashlib, io, os, sys, zipfile, zlib
+folder, count, size, extra, sums = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4], sys.argv[5]
+key = int(sys.argv[6], 0)
+def archive(payload):
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_STORED) as z:
+        z.writestr("extra.bin", payload)
+    return out.getvalue()
+overhead = len(archive(b""))
+with open(extra, "w") as listing, open(sums, "w") as sumfile:
+    for _ in range(count):
+        plain = archive(os.urandom(size - overhead))
+        assert len(plain) == size
+        data = bytes(b ^ key for b in plain)
+        sha = hashlib.sha256(data).hexdigest()
+        with open(os.path.join(folder, sha + ".bundle"), "wb") as f:
+            f.write(data)
+        listing.write('    {"name": "%s.bundle", "size": %d, "sha256": "%s", "crc32": "%d"},\n'
+                      % (sha, size, sha, zlib.crc32(plain)))
+        sumfile.write("%s  %s.bundle\n" % (sha, sha))
+PY
 sed -i "/\"archives\": \[/r $extra" "$manifest"
 # The package as published, for the navigation: its one archive, under a base address of its own.
 plain="$work/www/plain/Tervane/Android/$version_folder/LoginRegister"
@@ -139,7 +156,8 @@ run_app() {
   }
   local end=$(($(now_ms) + 120000))
   until grep -q "scene loaded: LoginRegister" "$log" 2>/dev/null; do
-    if [ "$(now_ms)" -gt "$end" ] || ! kill -0 "$pid" 2>/dev/null; then
+    if [ "$(now_ms)" -gt "$end" ] || ! kill -0 "$pid" 2>/dev/null ||
+      grep -q "package downloader: failed" "$log" 2>/dev/null; then
       echo "update_bench: the app did not load the scene; its log:" >&2
       cat "$log" >&2 || true
       stop_app
@@ -187,6 +205,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f\n", a / b }'; }
 
 echo "update of $files x $kib KiB from nginx on 127.0.0.1:$port, $pairs pairs per mode (times in ms)"
 : >"$work/frames"
+: >"$work/phases"
 : >"$work/p99s"
 : >"$work/navs"
 for mode in paced back-to-back; do
@@ -213,6 +232,9 @@ for mode in paced back-to-back; do
       : >"$work/these"
       [ -f "$data.frames" ] && awk -v a="$((start * 1000))" -v b="$((stop * 1000))" \
         '$1 + 1000 >= a && $1 + $2 < b { print $2 / 1000 }' "$data.frames" >"$work/these"
+      [ -f "$data.frames" ] && awk -v a="$((start * 1000))" -v b="$((stop * 1000))" \
+        '$1 + 1000 >= a && $1 + $2 < b { print $3 / 1000, $4 / 1000, $5 / 1000, $6 / 1000, $7 / 1000 }' \
+        "$data.frames" >>"$work/phases"
       cat "$work/these" >>"$work/frames"
       sort -g "$work/these" | percentile 0.99 >>"$work/p99s"
       # The navigation once the package is up to date: a second start on a folder that has it.
@@ -229,9 +251,12 @@ for mode in paced back-to-back; do
 done
 
 frame_count="$(wc -l <"$work/frames")"
+phase_p99() { cut -d ' ' -f "$1" "$work/phases" | sort -g | percentile 0.99; }
 echo "paced frames during the updates: $frame_count; main-thread work per frame (ms):" \
   "p50 $(sort -g "$work/frames" | percentile 0.5), p99 $(sort -g "$work/frames" | percentile 0.99)," \
   "max $(sort -g "$work/frames" | percentile 1); p99 of each update $(stats <"$work/p99s")"
+echo "  p99 by phase (ms): poll $(phase_p99 1), updates $(phase_p99 2), coroutines $(phase_p99 3)," \
+  "scene loads $(phase_p99 4), render $(phase_p99 5)"
 
 # The floor of a navigation to an up-to-date package: its two requests, one after the other on one
 # connection (curl's own time per transfer; the scene file's parse is left out, so the floor is low).

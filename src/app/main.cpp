@@ -114,11 +114,16 @@ Json StateJson() {
 // At most 60 frames a second: with vsync the window's present already waits for the display, and the
 // sleep only tops up on faster displays, or without vsync. With `frameLog` (TERVANE_FRAME_LOG, for the
 // benchmarks), each frame's work, the sleep left out, is written there at the end, a line a frame: its start
-// in microseconds since the epoch (the log's clock) and its work in microseconds.
+// in microseconds since the epoch (the log's clock), its work in microseconds, then the work of its phases
+// (Runtime::PhaseTimes, in that order).
 void RunRealTime(Runtime& runtime, const char* frameLog) {
     using clock = std::chrono::steady_clock;
     constexpr auto frame = std::chrono::microseconds(16667);
-    std::vector<std::pair<int64_t, int64_t>> frames;
+    struct FrameRecord {
+        int64_t start, work;
+        Runtime::PhaseTimes phases;
+    };
+    std::vector<FrameRecord> frames;
     if (frameLog) frames.reserve(1 << 16);
     auto last = clock::now();
     while (!g_stop && !Application::QuitRequested()) {
@@ -128,15 +133,17 @@ void RunRealTime(Runtime& runtime, const char* frameLog) {
         const auto wall = std::chrono::system_clock::now();
         runtime.Step(dt);
         if (frameLog)
-            frames.emplace_back(
-                std::chrono::duration_cast<std::chrono::microseconds>(wall.time_since_epoch()).count(),
-                std::chrono::duration_cast<std::chrono::microseconds>(clock::now() - now).count());
+            frames.push_back(
+                {std::chrono::duration_cast<std::chrono::microseconds>(wall.time_since_epoch()).count(),
+                 std::chrono::duration_cast<std::chrono::microseconds>(clock::now() - now).count(),
+                 runtime.lastPhases()});
         std::this_thread::sleep_until(now + frame);
     }
     if (!frameLog) return;
     std::ofstream out(frameLog, std::ios::trunc);
-    for (const auto& [start, work] : frames)
-        out << start << ' ' << work << '\n';
+    for (const FrameRecord& f : frames)
+        out << f.start << ' ' << f.work << ' ' << f.phases.poll << ' ' << f.phases.updates << ' '
+            << f.phases.coroutines << ' ' << f.phases.loads << ' ' << f.phases.render << '\n';
     if (!out) Log::Error(std::string("cannot write the frame log ") + frameLog);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/runtime/Runtime.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/base/Log.h"
 #include "platform/object/Component.h"
@@ -67,22 +68,38 @@ void Runtime::Step(float realSeconds) {
         for (size_t i = 0; i < _hooks.size(); ++i)
             if (_hooks[i].first == phase) _hooks[i].second();
     };
+    using clock = std::chrono::steady_clock;
+    auto mark = clock::now();
+    auto lap = [&mark](int64_t& into) {
+        auto now = clock::now();
+        into = std::chrono::duration_cast<std::chrono::microseconds>(now - mark).count();
+        mark = now;
+    };
     _scenes.SetInFrame(true);
     _time.Advance(realSeconds);
     runHooks(FramePhase::Poll);
+    PollServices();
+    lap(_phases.poll);
+    RunStarts();
+    RunUpdates();
+    lap(_phases.updates);
+    _scheduler.Tick();
+    runHooks(FramePhase::AfterCoroutines);
+    runHooks(FramePhase::Triggers);
+    lap(_phases.coroutines);
+    _scenes.FinishLoads();
+    RunDestroyQueue();
+    _scenes.SetInFrame(false);
+    lap(_phases.loads);
+    runHooks(FramePhase::Render);
+    lap(_phases.render);
+}
+
+void Runtime::PollServices() {
     // A service's callbacks may add or remove services: each runs only while it is still added.
     auto services = _services;
     for (FrameService* service : services)
         if (std::find(_services.begin(), _services.end(), service) != _services.end()) service->Poll();
-    RunStarts();
-    RunUpdates();
-    _scheduler.Tick();
-    runHooks(FramePhase::AfterCoroutines);
-    runHooks(FramePhase::Triggers);
-    _scenes.FinishLoads();
-    RunDestroyQueue();
-    _scenes.SetInFrame(false);
-    runHooks(FramePhase::Render);
 }
 
 void Runtime::RunStarts() {

@@ -11,6 +11,7 @@
 //   8. destroy queued objects whose time has come;
 //   9. render (hook).
 // Objects added during a pass take part from the next pass on.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -47,6 +48,12 @@ class Runtime final : public ObjectWorld {
 
     // One frame of `realSeconds`.
     void Step(float realSeconds);
+    // Where the last frame's time went, in microseconds: the poll step; Start, Update and LateUpdate;
+    // coroutines, timers, tweens and triggers; scene loads and the destroy queue; rendering.
+    struct PhaseTimes {
+        int64_t poll = 0, updates = 0, coroutines = 0, loads = 0, render = 0;
+    };
+    const PhaseTimes& lastPhases() const { return _phases; }
     void AddFrameHook(FramePhase phase, std::function<void()> hook);
     // Polls `service` in the poll step of every later frame, in the order services were added.
     // NOTE: the runtime does not own it. A service that is destroyed before the runtime is removed first.
@@ -60,6 +67,7 @@ class Runtime final : public ObjectWorld {
     void MoveToDontDestroyOnLoad(GameObject* object) override { _scenes.MoveToDontDestroyOnLoad(object); }
 
   private:
+    void PollServices();
     void RunStarts();
     void RunUpdates();
     void RunDestroyQueue();
@@ -77,6 +85,7 @@ class Runtime final : public ObjectWorld {
     std::vector<QueuedDestroy> _destroyQueue;
     std::vector<std::pair<FramePhase, std::function<void()>>> _hooks;
     std::vector<FrameService*> _services;
+    PhaseTimes _phases;
 };
 
 }  // namespace platform
