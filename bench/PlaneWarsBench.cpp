@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "PublishedPackage.h"
 #include "games/planewars/PlaneWars_Enemy.h"
 #include "games/planewars/PlaneWars_GameManager.h"
 #include "games/planewars/PlaneWars_Player.h"
@@ -38,35 +39,12 @@ using namespace platform;
 
 constexpr float kFrame = 1.0f / 60;
 
-fs::path BuildDir() {
-    std::error_code ec;
-    return fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path();
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using bench::BuildDir;
 
 // The newest published PlaneWars archive of this build, unscrambled.
 std::unique_ptr<AssetBundle> OpenPackage(std::string* scenePath) {
-    fs::path folder = BuildDir() / "publish/Tervane/Android/100/PlaneWars";
-    std::string version = ReadFile(folder / "PlaneWars.version");
-    version.erase(version.find_last_not_of('\n') + 1);
-    auto manifest = nlohmann::json::parse(ReadFile(folder / ("PlaneWars_" + version + ".manifest.json")));
     *scenePath = MainDataManager::GetInstance().GetScenePath("PlaneWars");
-    std::string archive = manifest["scenes"].value(*scenePath, "");
-    std::string stored = ReadFile(folder / archive);
-    std::vector<uint8_t> bytes(stored.begin(), stored.end());
-    for (auto& b : bytes)
-        b ^= TERVANE_BUNDLE_KEY;
-    uint32_t crc = 0;
-    for (auto& a : manifest["archives"])
-        if (a["name"] == archive) crc = static_cast<uint32_t>(std::stoul(a["crc32"].get<std::string>()));
-    std::string error;
-    return AssetBundle::LoadFromStream(std::make_unique<MemoryStream>(std::move(bytes)), crc, 1024, &error);
+    return bench::OpenPublishedScene("PlaneWars", scenePath);
 }
 
 struct Game {

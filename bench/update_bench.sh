@@ -8,10 +8,12 @@
 #   anchor: `curl --parallel --parallel-max 10` writing the same 200 files into a fresh folder on the same
 #           disk, then `sha256sum -c` of them (the app verifies every archive, so the anchor does too).
 # Printed: min/median/max of app ÷ anchor, paced at 60 frames a second and with frames back to back (the
-# automation driver's ticks); the main thread's work per frame while the paced updates download (p50/p99/max,
-# over those frames only, the frame that builds the scene left out); and the navigation to the package once it is up to date (a second start on the same
-# data folder that has the package as published, paced), next to its floor: the version and manifest
-# requests one after the other on one connection, by curl.
+# automation driver's ticks); the main thread's work while the paced updates download, over those frames
+# only (the frame or poll that builds the scene left out): per frame (p50/p99/max, and the p99 of each phase),
+# the polls between frames, and per frame interval (a frame and the polls after it); and the navigation to
+# the package once it is up to date (a second start on the same data folder that has the package as
+# published, paced; the log's times, so to the millisecond), next to its floor: the version and manifest
+# requests one after the other on one connection, by curl, and the scene file's parse (tervane_bench).
 #   bench/update_bench.sh [build/release] [pairs]
 set -euo pipefail
 build="${1:-build/release}"
@@ -206,6 +208,8 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f\n", a / b }'; }
 echo "update of $files x $kib KiB from nginx on 127.0.0.1:$port, $pairs pairs per mode (times in ms)"
 : >"$work/frames"
 : >"$work/phases"
+: >"$work/intervals"
+: >"$work/between"
 : >"$work/p99s"
 : >"$work/navs"
 for mode in paced back-to-back; do
@@ -230,11 +234,19 @@ for mode in paced back-to-back; do
       # The frames of the download: those that began with the update or after it and ended before the
       # scene was loaded (the frame that builds the scene is the scene loader's, not the download's).
       : >"$work/these"
-      [ -f "$data.frames" ] && awk -v a="$((start * 1000))" -v b="$((stop * 1000))" \
-        '$1 + 1000 >= a && $1 + $2 < b { print $2 / 1000 }' "$data.frames" >"$work/these"
-      [ -f "$data.frames" ] && awk -v a="$((start * 1000))" -v b="$((stop * 1000))" \
-        '$1 + 1000 >= a && $1 + $2 < b { print $3 / 1000, $4 / 1000, $5 / 1000, $6 / 1000, $7 / 1000 }' \
-        "$data.frames" >>"$work/phases"
+      # The frame log has a line for each frame (last field 0) and for each poll between frames (1); a
+      # frame's interval is the frame and the polls that follow it until the next frame (the poll that
+      # builds the scene, when it is one, is left out as that frame is).
+      if [ -f "$data.frames" ]; then
+        awk -v a="$((start * 1000))" -v b="$((stop * 1000))" '
+          function flush() { if (open) { print frame / 1000 >these; print (frame + polls) / 1000 >intervals } }
+          $8 == 0 { flush(); open = ($1 + 1000 >= a && $1 + $2 < b); frame = $2; polls = 0
+                    if (open) print $3 / 1000, $4 / 1000, $5 / 1000, $6 / 1000, $7 / 1000 >>phases }
+          $8 == 1 && $1 + $2 < b { polls += $2; if (open) print $2 / 1000 >>between }
+          END { flush() }' these="$work/these" intervals="$work/intervals.one" \
+          phases="$work/phases" between="$work/between" "$data.frames"
+        cat "$work/intervals.one" >>"$work/intervals"
+      fi
       cat "$work/these" >>"$work/frames"
       sort -g "$work/these" | percentile 0.99 >>"$work/p99s"
       # The navigation once the package is up to date: a second start on a folder that has it.
@@ -257,9 +269,15 @@ echo "paced frames during the updates: $frame_count; main-thread work per frame 
   "max $(sort -g "$work/frames" | percentile 1); p99 of each update $(stats <"$work/p99s")"
 echo "  p99 by phase (ms): poll $(phase_p99 1), updates $(phase_p99 2), coroutines $(phase_p99 3)," \
   "scene loads $(phase_p99 4), render $(phase_p99 5)"
+echo "  polls between frames: $(wc -l <"$work/between"), each p50 $(sort -g "$work/between" | percentile 0.5)," \
+  "p99 $(sort -g "$work/between" | percentile 0.99) ms; work per frame interval (frame and the polls after it):" \
+  "p50 $(sort -g "$work/intervals" | percentile 0.5), p99 $(sort -g "$work/intervals" | percentile 0.99)," \
+  "max $(sort -g "$work/intervals" | percentile 1)"
 
 # The floor of a navigation to an up-to-date package: its two requests, one after the other on one
-# connection (curl's own time per transfer; the scene file's parse is left out, so the floor is low).
+# connection (curl's own time per transfer), and the scene file's parse (BM_SceneFileParse, the login
+# page's scene). The whole scene load (BM_SceneFileLoad: parse, objects built, Awake) is the app's own work
+# and not in the floor; the ratio to requests + load is printed beside it.
 : >"$work/floors"
 for _ in $(seq "$pairs"); do
   plain_url="$base/plain/Tervane/Android/$version_folder/LoginRegister"
@@ -267,7 +285,20 @@ for _ in $(seq "$pairs"); do
     -o /dev/null "$plain_url/$(basename "$manifest")" |
     awk '{ s += $1 } END { printf "%.2f\n", s * 1000 }' >>"$work/floors"
 done
-floor="$(sort -g "$work/floors" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')"
+requests="$(sort -g "$work/floors" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')"
+read -r parse load < <("$build/bench/tervane_bench" --benchmark_filter='BM_SceneFile(Parse|Load)$' \
+  --benchmark_format=json 2>/dev/null | python3 -c '
+import json, sys
+times = {b["name"]: b["real_time"] for b in json.load(sys.stdin)["benchmarks"]}
+print("%.3f %.3f" % (times["BM_SceneFileParse"] / 1000, times["BM_SceneFileLoad"] / 1000))')
+floor="$(awk -v a="$requests" -v b="$parse" 'BEGIN { printf "%.3f", a + b }')"
+with_load="$(awk -v a="$requests" -v b="$load" 'BEGIN { printf "%.3f", a + b }')"
 : >"$work/navratios"
-while read -r nav; do ratio "$nav" "$floor" >>"$work/navratios"; done <"$work/navs"
-echo "navigation to the up-to-date package, paced: $(stats <"$work/navs") ms; floor (two requests) $(stats <"$work/floors") ms; ratio to the median floor $(stats <"$work/navratios")"
+: >"$work/loadratios"
+while read -r nav; do
+  ratio "$nav" "$floor" >>"$work/navratios"
+  ratio "$nav" "$with_load" >>"$work/loadratios"
+done <"$work/navs"
+echo "navigation to the up-to-date package, paced: $(stats <"$work/navs") ms; floor $floor ms (two requests" \
+  "$(stats <"$work/floors") ms, median $requests, + the scene file's parse $parse ms): ratio $(stats <"$work/navratios");" \
+  "to the requests + the whole scene load ($load ms): $(stats <"$work/loadratios")"

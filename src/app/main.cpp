@@ -40,6 +40,7 @@
 #include "platform/packages/PackageSystem.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/prefs/PrefsStore.h"
+#include "platform/runtime/FrameWake.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/web/WebRequestSystem.h"
@@ -112,19 +113,34 @@ Json StateJson() {
 }
 
 // At most 60 frames a second: with vsync the window's present already waits for the display, and the
-// sleep only tops up on faster displays, or without vsync. With `frameLog` (TERVANE_FRAME_LOG, for the
-// benchmarks), each frame's work, the sleep left out, is written there at the end, a line a frame: its start
-// in microseconds since the epoch (the log's clock), its work in microseconds, then the work of its phases
-// (Runtime::PhaseTimes, in that order).
+// wait only tops up on faster displays, or without vsync. While it waits, a worker's finished work
+// (FrameWake: an ended transfer, a written file) is handed on at once (Runtime::PollBetweenFrames), so a
+// flow of several steps is not held to one step a frame. With `frameLog` (TERVANE_FRAME_LOG, for the
+// benchmarks), the main thread's work is written there at the end, a line for each frame and each poll
+// between frames: its start in microseconds since the epoch (the log's clock), its work in microseconds
+// (the wait left out), the work of a frame's phases (Runtime::PhaseTimes, in that order; a poll between
+// frames counts as its poll step), and 0 for a frame or 1 for a poll between frames.
 void RunRealTime(Runtime& runtime, const char* frameLog) {
     using clock = std::chrono::steady_clock;
     constexpr auto frame = std::chrono::microseconds(16667);
-    struct FrameRecord {
+    struct WorkRecord {
         int64_t start, work;
         Runtime::PhaseTimes phases;
+        bool betweenFrames;
     };
-    std::vector<FrameRecord> frames;
-    if (frameLog) frames.reserve(1 << 16);
+    std::vector<WorkRecord> records;
+    if (frameLog) records.reserve(1 << 16);
+    auto record = [&](std::chrono::system_clock::time_point wall, clock::time_point began,
+                      const Runtime::PhaseTimes* phases) {
+        if (!frameLog) return;
+        const int64_t work =
+            std::chrono::duration_cast<std::chrono::microseconds>(clock::now() - began).count();
+        Runtime::PhaseTimes between;
+        between.poll = work;
+        records.push_back(
+            {std::chrono::duration_cast<std::chrono::microseconds>(wall.time_since_epoch()).count(), work,
+             phases ? *phases : between, phases == nullptr});
+    };
     auto last = clock::now();
     while (!g_stop && !Application::QuitRequested()) {
         auto now = clock::now();
@@ -132,18 +148,20 @@ void RunRealTime(Runtime& runtime, const char* frameLog) {
         last = now;
         const auto wall = std::chrono::system_clock::now();
         runtime.Step(dt);
-        if (frameLog)
-            frames.push_back(
-                {std::chrono::duration_cast<std::chrono::microseconds>(wall.time_since_epoch()).count(),
-                 std::chrono::duration_cast<std::chrono::microseconds>(clock::now() - now).count(),
-                 runtime.lastPhases()});
-        std::this_thread::sleep_until(now + frame);
+        record(wall, now, &runtime.lastPhases());
+        while (!g_stop && FrameWake::WaitUntil(now + frame)) {
+            const auto wall = std::chrono::system_clock::now();
+            const auto began = clock::now();
+            runtime.PollBetweenFrames();
+            record(wall, began, nullptr);
+        }
     }
     if (!frameLog) return;
     std::ofstream out(frameLog, std::ios::trunc);
-    for (const FrameRecord& f : frames)
-        out << f.start << ' ' << f.work << ' ' << f.phases.poll << ' ' << f.phases.updates << ' '
-            << f.phases.coroutines << ' ' << f.phases.loads << ' ' << f.phases.render << '\n';
+    for (const WorkRecord& r : records)
+        out << r.start << ' ' << r.work << ' ' << r.phases.poll << ' ' << r.phases.updates << ' '
+            << r.phases.coroutines << ' ' << r.phases.loads << ' ' << r.phases.render << ' '
+            << (r.betweenFrames ? 1 : 0) << '\n';
     if (!out) Log::Error(std::string("cannot write the frame log ") + frameLog);
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/packages/ContentHash.h"
+#include "platform/runtime/FrameWake.h"
 
 namespace platform {
 
@@ -214,9 +215,13 @@ void PartFileWriter::Run(Lane& lane) {
 
 void PartFileWriter::Finished(CommitCallback done, std::string error) {
     if (!done) return;
-    std::lock_guard lock(_mutex);
-    _completions.push_back(
-        [done = std::move(done), error = std::move(error)] { done(error.empty(), error); });
+    {
+        std::lock_guard lock(_mutex);
+        _completions.push_back(
+            [done = std::move(done), error = std::move(error)] { done(error.empty(), error); });
+    }
+    // The caller goes on from there: a frame loop that waits hands it on now (FrameWake).
+    FrameWake::Notify();
 }
 
 void PartFileWriter::Execute(Lane& lane, Job& job) {

@@ -6,8 +6,8 @@
 // on it. Every operation on one part path runs on the same thread, strictly in the order it was queued (a
 // retry's fresh part file never races the removal of the last attempt's); files of different paths proceed in
 // parallel. Results come back on the main thread through DeliverCompletions, which the package system's poll
-// calls. The package system owns one; its threads start with the first operation, so a system that never
-// downloads or checks a file runs none.
+// calls, and each wakes a frame loop that waits (FrameWake). The package system owns one; its threads start
+// with the first operation, so a system that never downloads or checks a file runs none.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>

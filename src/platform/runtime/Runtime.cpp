@@ -95,6 +95,15 @@ void Runtime::Step(float realSeconds) {
     lap(_phases.render);
 }
 
+void Runtime::PollBetweenFrames() {
+    _scenes.SetInFrame(true);
+    PollServices();
+    _scheduler.ResumePosted();
+    _scenes.FinishLoads();
+    RunDestroyQueue();
+    _scenes.SetInFrame(false);
+}
+
 void Runtime::PollServices() {
     // A service's callbacks may add or remove services: each runs only while it is still added.
     auto services = _services;

@@ -11,6 +11,11 @@
 //   8. destroy queued objects whose time has come;
 //   9. render (hook).
 // Objects added during a pass take part from the next pass on.
+// Between two frames, a real-time loop that waits out its frame may be woken by a worker thread with
+// finished work (FrameWake): PollBetweenFrames then runs steps 2's services, 5's resumption of the flows
+// those completions resume, 7 and 8, so a chain of requests, disk work and a scene load is not held to one
+// link a frame. Frame time does not advance there, and input, Start, Update, timers, tweens, triggers and
+// rendering wait for the next frame.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -48,6 +53,8 @@ class Runtime final : public ObjectWorld {
 
     // One frame of `realSeconds`.
     void Step(float realSeconds);
+    // Between frames (see above); never inside Step.
+    void PollBetweenFrames();
     // Where the last frame's time went, in microseconds: the poll step; Start, Update and LateUpdate;
     // coroutines, timers, tweens and triggers; scene loads and the destroy queue; rendering.
     struct PhaseTimes {

@@ -169,6 +169,24 @@ void Scheduler::Post(ResumeToken token) {
     _waits.push_back(Wait{Wait::Kind::Posted, token.root, token.handle});
 }
 
+size_t Scheduler::ResumePosted() {
+    // A few rounds: a resumed flow may complete what another one waits for. Anything posted after the
+    // last round waits for the next call or the next Tick.
+    constexpr int kRounds = 16;
+    size_t resumed = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<Wait> due, rest;
+        for (auto& w : _waits)
+            (w.kind == Wait::Kind::Posted ? due : rest).push_back(std::move(w));
+        _waits.swap(rest);
+        if (due.empty()) break;
+        for (auto& w : due)
+            Resume(w.root, w.handle);
+        resumed += due.size();
+    }
+    return resumed;
+}
+
 void Scheduler::Tick() {
     // Waits registered while resuming are taken from the next tick on.
     std::vector<Wait> due;

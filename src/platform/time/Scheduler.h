@@ -37,6 +37,10 @@ class Scheduler {
 
     // Resumes every wait that is due, then fires every timer that is due.
     void Tick();
+    // Resumes only the coroutines whose outside completions have come (Post), and those that they post in
+    // turn, without waiting for the next Tick: how finished work is handed on between frames. Time and
+    // frame waits and timers are left to Tick. Returns how many were resumed.
+    size_t ResumePosted();
 
     // Named timers. interval < 0 means one-shot.
     void AddTimer(const Object* owner, std::string name, double delay, double interval, TimeKind kind,

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/base/Log.h"
+#include "platform/runtime/FrameWake.h"
 
 namespace platform {
 
@@ -147,10 +148,14 @@ void HttpMulti::MarkReady(Transfer& t) {
     if (t.ready) return;
     t.ready = true;
     _ready.push_back(t.id);
-    if (_hookArmed && _arrivalHook) {
-        _hookArmed = false;
-        _arrivalHook();
-    }
+}
+
+void HttpMulti::MarkEnded(Transfer& t) {
+    t.finished = true;
+    MarkReady(t);
+    // An end is what a waiting flow goes on with: the frame loop hands it on now, not a frame later. Bytes
+    // alone wait for the next frame.
+    FrameWake::Notify();
 }
 
 bool HttpMulti::StartThread() {
@@ -285,10 +290,9 @@ void HttpMulti::Begin(const std::shared_ptr<Transfer>& t) {
     }
     {
         std::lock_guard lock(_mutex);
-        t->finished = true;
         t->code = CURLE_FAILED_INIT;
         t->error = "cannot add the transfer for " + t->url;
-        MarkReady(*t);
+        MarkEnded(*t);
     }
     if (t->holdsSlot) {
         t->holdsSlot = false;
@@ -349,7 +353,6 @@ void HttpMulti::Deliver() {
     bool resume = false;
     {
         std::lock_guard lock(_mutex);
-        _hookArmed = true;
         arrivals.reserve(_ready.size());
         for (TransferId id : _ready) {
             auto it = _transfers.find(id);
@@ -521,12 +524,11 @@ void HttpMulti::Run() {
             {
                 std::lock_guard lock(_mutex);
                 if (!t->dropped) {
-                    t->finished = true;
                     t->code = code;
                     t->status = status;
                     t->version = version;
                     t->error = std::move(error);
-                    MarkReady(*t);
+                    MarkEnded(*t);
                 }
             }
             // The queue's next transfer begins now, not a frame later.

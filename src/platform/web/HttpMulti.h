@@ -5,7 +5,8 @@
 // read the moment it arrives and the frame rate never paces the network. It keeps each transfer's received
 // bytes in a buffer of the transfer's own. Poll, called once per frame from the frame loop's poll step,
 // takes those buffers and the finished transfers and runs every callback, on the main thread; it never
-// waits for the network.
+// waits for the network. A transfer's end also wakes a frame loop that waits for its next frame
+// (FrameWake), which polls at once.
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -46,11 +47,6 @@ class HttpMulti : public HttpFetcher {
     void RemovePollWatch(WatchId id) override;
     size_t ActiveCount() const { return _transfers.size(); }
 
-    // Called on the network thread whenever something arrives for the next Poll to hand on (bytes or an
-    // end), at most once between two Polls: for a frame loop that would rather not wait out its frame.
-    // Set it before the first Start.
-    void SetArrivalHook(std::function<void()> hook) { _arrivalHook = std::move(hook); }
-
   private:
     // Shared with the network thread; its fields say which side may touch them.
     struct Transfer;
@@ -79,6 +75,8 @@ class HttpMulti : public HttpFetcher {
     void Deliver();
     // Network thread, with _mutex held: the transfer has something for the next Poll.
     void MarkReady(Transfer& transfer);
+    // Network thread, with _mutex held: the transfer has ended; wakes a frame loop that waits (FrameWake).
+    void MarkEnded(Transfer& transfer);
     // Network thread: adds the transfer to the multi handle, or ends it at once when that fails.
     void Begin(const std::shared_ptr<Transfer>& transfer);
     // Network thread: a transfer of `queue` has ended or was dropped; begins the next waiting one.
@@ -87,7 +85,6 @@ class HttpMulti : public HttpFetcher {
     std::string _caFile;
     size_t _maxWaitingBytes;
     void* _multi = nullptr;
-    std::function<void()> _arrivalHook;
 
     // Main thread.
     std::map<TransferId, Entry> _transfers;
@@ -109,7 +106,6 @@ class HttpMulti : public HttpFetcher {
     std::vector<TransferId> _ready;
     std::map<QueueId, Queue> _queues;
     QueueId _nextQueue = 1;
-    bool _hookArmed = true;
     bool _stop = false;
 };
 

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/packages/ContentHash.h"
+#include "platform/runtime/FrameWake.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -54,11 +55,14 @@ TEST_F(PartFileWriterTest, ACommitChecksTheHashBeforeTheFileTakesItsName) {
         _writer.Append(id, "first half|");
         _writer.Append(id, "second half");
         std::optional<std::pair<bool, std::string>> result;
+        FrameWake::Reset();
         _writer.Commit(id, _dir / "a.bundle", c.sha, [&](bool ok, const std::string& why) {
             result = {ok, why};
         });
         _writer.Drain();
         EXPECT_FALSE(result) << "callbacks wait for the main thread";
+        EXPECT_TRUE(FrameWake::WaitUntil(FrameWake::Clock::now()))
+            << "a waiting frame loop is woken for them";
         _writer.DeliverCompletions();
         ASSERT_TRUE(result);
         EXPECT_EQ(result->first, c.ok) << result->second;

@@ -1,15 +1,20 @@
 // How services take part in the frame loop: polled once a frame, after the input hooks and before Start
-// and Update, in the order they were added, and only while they are added.
+// and Update, in the order they were added, and only while they are added; and between frames, where what
+// their completions set going runs through to its scene load while the frame's other steps wait.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/object/Component.h"
 #include "platform/object/GameObject.h"
 #include "platform/runtime/FrameService.h"
+#include "platform/runtime/FrameWake.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/time/Completion.h"
 
 using namespace platform;
 
@@ -71,6 +76,66 @@ TEST_F(RuntimeServicesTest, AServiceRemovedDuringAPollIsNotPolledAndOneAddedWait
     g_order.clear();
     rt.Step(1.0f / 60);
     EXPECT_TRUE(g_order.empty());
+}
+
+// A flow of two awaited completions (one answered by a service's poll, the next by the flow before it)
+// that ends in a scene load is carried through by one poll between frames; Start, Update, frame waits
+// and frame time wait for the next frame.
+TEST_F(RuntimeServicesTest, BetweenFramesAServicesCompletionCarriesAFlowThroughToItsSceneLoad) {
+    Completion<int> reply, second;
+    first.then = [&] { reply.Complete(1); };
+    rt.AddService(first);
+    auto* host = GameObject::Create("host")->AddComponent<Starter>();
+    host->StartCoroutine(
+        [](Completion<int>& reply, Completion<int>& second, Runtime& rt) -> Coroutine {
+            co_await reply;
+            g_order.push_back("reply");
+            second.Complete(2);
+            co_await second;
+            g_order.push_back("second");
+            rt.scenes().LoadSceneFromText("Next", "next.scene.json",
+                                          R"({"objects":[{"name":"NextRoot","components":[]}]})", nullptr,
+                                          LoadSceneMode::Additive);
+        }(reply, second, rt),
+        "flow");
+    bool framed = false;
+    host->StartCoroutine(
+        [](bool& framed) -> Coroutine {
+            co_await NextFrame{};
+            framed = true;
+        }(framed),
+        "frame wait");
+    const auto frames = rt.time().frameCount;
+    const auto time = rt.time().time;
+
+    rt.PollBetweenFrames();
+    EXPECT_EQ(g_order, (std::vector<std::string>{"first", "reply", "second"}));
+    EXPECT_NE(rt.scenes().GetSceneByName("Next"), nullptr);
+    EXPECT_FALSE(framed);
+    EXPECT_EQ(rt.time().frameCount, frames);
+    EXPECT_EQ(rt.time().time, time);
+
+    g_order.clear();
+    first.then = nullptr;
+    rt.Step(1.0f / 60);
+    EXPECT_EQ(g_order, (std::vector<std::string>{"first", "start", "update"}));
+    EXPECT_TRUE(framed);
+}
+
+// A wake given before the wait, or during it from another thread, ends the wait; one given to nobody is
+// kept for the next wait only, and a wait without one lasts until its deadline.
+TEST(FrameWakeTest, AWakeEndsTheNextWaitOnceAndOnlyOnce) {
+    using Clock = FrameWake::Clock;
+    FrameWake::Reset();
+    EXPECT_FALSE(FrameWake::WaitUntil(Clock::now()));
+    FrameWake::Notify();
+    FrameWake::Notify();
+    EXPECT_TRUE(FrameWake::WaitUntil(Clock::now() + std::chrono::seconds(30)));
+    EXPECT_FALSE(FrameWake::WaitUntil(Clock::now()));
+    std::thread worker([] { FrameWake::Notify(); });
+    // Not a sleep: the worker's wake ends it; the deadline only bounds a broken wake.
+    EXPECT_TRUE(FrameWake::WaitUntil(Clock::now() + std::chrono::seconds(30)));
+    worker.join();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "LoopbackHttpServer.h"
 #include "StepUntil.h"
+#include "platform/runtime/FrameWake.h"
 
 using namespace platform;
 using ::test::LoopbackHttpServer;
@@ -113,6 +114,26 @@ TEST_F(HttpMultiTest, BodiesArriveWholeAndInOrderOnTheMainThreadWhateverTheWaiti
     }
 }
 
+// A frame loop waiting out its frame is woken by an end, and the Poll it then
+// runs hands the whole answer on.
+TEST_F(HttpMultiTest, AnEndWakesAWaitingFrameLoopWithTheAnswerReadyForItsPoll) {
+    server.Answer("/small", 200, "small", "text/plain");
+    server.Answer("/large", 200, RandomBytes(2 << 20, 3), "application/octet-stream");
+    for (const char* path : {"/small", "/large"}) {
+        SCOPED_TRACE(path);
+        HttpMulti http;
+        Seen seen;
+        FrameWake::Reset();
+        ASSERT_NE(http.Start(Recording(server.Url(path), seen, true)), 0u);
+        // Not a sleep: the wait ends with the transfer's end; the deadline only bounds a broken wake.
+        ASSERT_TRUE(FrameWake::WaitUntil(FrameWake::Clock::now() + std::chrono::seconds(30)));
+        http.Poll();
+        EXPECT_EQ(seen.ends, 1);
+        EXPECT_TRUE(seen.result.ok) << seen.result.error;
+        EXPECT_EQ(seen.body.size(), std::string(path) == "/small" ? 5u : size_t{2} << 20);
+    }
+}
+
 TEST_F(HttpMultiTest, NoCallbackRunsAfterACancelOrARefusal) {
     const std::string big = RandomBytes(4 << 20, 3);
     server.Answer("/big", 200, big, "application/octet-stream");
@@ -186,17 +207,14 @@ TEST_F(HttpMultiTest, DestroyingItWithTransfersInFlightJoinsTheNetworkThreadAndC
     for (const Case& c : {Case{"right after the starts", false}, Case{"while bytes arrive", true}}) {
         SCOPED_TRACE(c.name);
         std::vector<Seen> seen(4);
-        std::atomic<int> hooks{0};
         {
             HttpMulti http({}, 64 * 1024);
-            http.SetArrivalHook([&hooks] { ++hooks; });
             http.Start(Recording(server.Url("/held"), seen[0], true));
             http.Start(Recording(server.Url("/big"), seen[1], true));
             http.Start(Recording(server.Url("/big"), seen[2], false));
             http.Start(Recording(server.Url("/held"), seen[3], false));
             if (c.waitForBytes) {
                 ASSERT_TRUE(::test::RepeatUntil([&] { http.Poll(); }, [&] { return !seen[1].body.empty(); }));
-                EXPECT_GT(hooks.load(), 0);
             }
         }
         for (const Seen& s : seen)
