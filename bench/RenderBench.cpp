@@ -2,6 +2,8 @@
 // - one frame of an idle screen, a canvas of 40 elements (a page, cards with rounded corners, titles,
 //   captions, a button) that do not change, so every text comes from the cache: the per-frame cost of a
 //   screen that waits for a tap;
+// - the same screen with one small label changing every frame (a counter or a status line), drawn again
+//   only where it changed, its texts cached or new each frame;
 // - the login page's first frame in a fresh process, with the fonts untouched and after the splash's
 //   frames have run: what a user waits for before the first page shows;
 // - a screen of labels that all change every frame (timers, counters, a status line), over a minute of
@@ -132,6 +134,28 @@ void BM_RenderIdleFrameFullRedraw(benchmark::State& state) {
     state.counters["commands"] = static_cast<double>(idle.screen.renderer()->stats().commands);
 }
 BENCHMARK(BM_RenderIdleFrameFullRedraw)->Unit(benchmark::kMicrosecond);
+
+// One title of the idle screen shows a new count each frame; new_text 0: one of 30 texts, all cached
+// after the first round (the drawing alone); 1: a text never drawn before (its rasterising included).
+void BM_RenderOneLabelChanging(benchmark::State& state) {
+    IdleScreen idle;
+    bool fresh = state.range(0) != 0;
+    auto* label = idle.runtime.scenes().FindByPath("Canvas/Title5")->GetComponent<platform::Text>();
+    const auto& stats = idle.screen.renderer()->stats();
+    uint64_t partialBefore = stats.partial, framesBefore = stats.frames;
+    int64_t pixels = 0;
+    int n = 0;
+    for (auto _ : state) {
+        label->text = "最高分 " + std::to_string(fresh ? 100000 + n : 100000 + n % 30);
+        idle.runtime.Step(1.0f / 60);
+        pixels += stats.drawnPixels;
+        ++n;
+    }
+    double frames = static_cast<double>(stats.frames - framesBefore);
+    state.counters["partial_share"] = static_cast<double>(stats.partial - partialBefore) / frames;
+    state.counters["drawn_pixels"] = static_cast<double>(pixels) / frames;
+}
+BENCHMARK(BM_RenderOneLabelChanging)->ArgName("new_text")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The login page's scene file from this build's published package, unscrambled.
 bool LoginPageScene(std::string* path, std::string* text) {

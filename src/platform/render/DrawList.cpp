@@ -81,22 +81,82 @@ void DrawList::Copy(SDL_Texture* texture, const PixelRect* src, const PixelRect&
     if (ApplyClip(c)) _commands.push_back(c);
 }
 
-void DrawList::Execute(SDL_Renderer* renderer, int width, int height) const {
-    size_t first = 0;
-    for (size_t i = _commands.size(); i-- > 0;) {
-        const DrawCommand& c = _commands[i];
-        PixelRect covered = c.clipped ? Intersect(c.dst, c.clip) : c.dst;
-        bool hidesAll = c.kind == DrawCommand::Kind::Clear ||
-                        (c.kind == DrawCommand::Kind::Fill && c.a == 255 && covered.x <= 0 &&
-                         covered.y <= 0 && covered.x + covered.w >= width && covered.y + covered.h >= height);
-        if (hidesAll) {
-            first = i;
+namespace {
+
+bool Covers(const PixelRect& outer, const PixelRect& inner) {
+    return outer.x <= inner.x && outer.y <= inner.y && outer.x + outer.w >= inner.x + inner.w &&
+           outer.y + outer.h >= inner.y + inner.h;
+}
+
+// Draws one command under the clip already set. `area` non-null: a clear fills only that part.
+void Draw(SDL_Renderer* renderer, const DrawCommand& c, const PixelRect* area) {
+    switch (c.kind) {
+        case DrawCommand::Kind::Clear:
+            SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
+            if (area) {
+                // A clear ignores the clip: the area is filled instead, with the same pixel value.
+                SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+                SDL_Rect d{area->x, area->y, area->w, area->h};
+                SDL_RenderFillRect(renderer, &d);
+            } else {
+                SDL_RenderClear(renderer);
+            }
+            break;
+        case DrawCommand::Kind::Fill: {
+            SDL_SetRenderDrawBlendMode(renderer, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
+            SDL_Rect d{c.dst.x, c.dst.y, c.dst.w, c.dst.h};
+            SDL_RenderFillRect(renderer, &d);
+            break;
+        }
+        case DrawCommand::Kind::Copy: {
+            // Set on every copy: one texture may be drawn both ways in a frame.
+            SDL_SetTextureBlendMode(c.texture,
+                                    c.blend == Blend::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+            SDL_SetTextureColorMod(c.texture, c.r, c.g, c.b);
+            SDL_SetTextureAlphaMod(c.texture, c.a);
+            SDL_Rect s{c.src.x, c.src.y, c.src.w, c.src.h};
+            SDL_Rect d{c.dst.x, c.dst.y, c.dst.w, c.dst.h};
+            const SDL_Rect* sp = c.src.w > 0 ? &s : nullptr;
+            if (c.angle != 0 || c.flip != Flip::None) {
+                // Flip's values are SDL's flags.
+                SDL_RenderCopyEx(renderer, c.texture, sp, &d, c.angle, nullptr,
+                                 static_cast<SDL_RendererFlip>(c.flip));
+            } else {
+                SDL_RenderCopy(renderer, c.texture, sp, &d);
+            }
             break;
         }
     }
+}
+
+}  // namespace
+
+size_t DrawList::FirstShowing(const PixelRect& area) const {
+    for (size_t i = _commands.size(); i-- > 0;) {
+        const DrawCommand& c = _commands[i];
+        if (c.kind == DrawCommand::Kind::Clear) return i;
+        if (c.kind == DrawCommand::Kind::Fill && c.a == 255 &&
+            Covers(c.clipped ? Intersect(c.dst, c.clip) : c.dst, area))
+            return i;
+    }
+    return 0;
+}
+
+bool DrawList::HidesWholeTarget(int width, int height) const {
+    PixelRect target{0, 0, width, height};
+    for (const DrawCommand& c : _commands)
+        if (c.kind == DrawCommand::Kind::Clear ||
+            (c.kind == DrawCommand::Kind::Fill && c.a == 255 &&
+             Covers(c.clipped ? Intersect(c.dst, c.clip) : c.dst, target)))
+            return true;
+    return false;
+}
+
+void DrawList::Execute(SDL_Renderer* renderer, int width, int height) const {
     bool clipping = false;
     PixelRect clip;
-    for (size_t i = first; i < _commands.size(); ++i) {
+    for (size_t i = FirstShowing({0, 0, width, height}); i < _commands.size(); ++i) {
         const DrawCommand& c = _commands[i];
         if (c.clipped != clipping || (c.clipped && !(c.clip == clip))) {
             SDL_Rect r{c.clip.x, c.clip.y, c.clip.w, c.clip.h};
@@ -104,39 +164,35 @@ void DrawList::Execute(SDL_Renderer* renderer, int width, int height) const {
             clipping = c.clipped;
             clip = c.clip;
         }
-        switch (c.kind) {
-            case DrawCommand::Kind::Clear:
-                SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
-                SDL_RenderClear(renderer);
-                break;
-            case DrawCommand::Kind::Fill: {
-                SDL_SetRenderDrawBlendMode(renderer, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-                SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
-                SDL_Rect d{c.dst.x, c.dst.y, c.dst.w, c.dst.h};
-                SDL_RenderFillRect(renderer, &d);
-                break;
-            }
-            case DrawCommand::Kind::Copy: {
-                // Set on every copy: one texture may be drawn both ways in a frame.
-                SDL_SetTextureBlendMode(c.texture,
-                                        c.blend == Blend::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
-                SDL_SetTextureColorMod(c.texture, c.r, c.g, c.b);
-                SDL_SetTextureAlphaMod(c.texture, c.a);
-                SDL_Rect s{c.src.x, c.src.y, c.src.w, c.src.h};
-                SDL_Rect d{c.dst.x, c.dst.y, c.dst.w, c.dst.h};
-                const SDL_Rect* sp = c.src.w > 0 ? &s : nullptr;
-                if (c.angle != 0 || c.flip != Flip::None) {
-                    // Flip's values are SDL's flags.
-                    SDL_RenderCopyEx(renderer, c.texture, sp, &d, c.angle, nullptr,
-                                     static_cast<SDL_RendererFlip>(c.flip));
-                } else {
-                    SDL_RenderCopy(renderer, c.texture, sp, &d);
-                }
-                break;
-            }
-        }
+        Draw(renderer, c, nullptr);
     }
     if (clipping) SDL_RenderSetClipRect(renderer, nullptr);
+}
+
+void DrawList::Execute(SDL_Renderer* renderer, int width, int height,
+                       const std::vector<PixelRect>& areas) const {
+    PixelRect target{0, 0, width, height};
+    for (const PixelRect& wanted : areas) {
+        PixelRect area = Intersect(wanted, target);
+        if (area.w <= 0 || area.h <= 0) continue;
+        PixelRect clip{0, 0, -1, -1};  // none set yet
+        for (size_t i = FirstShowing(area); i < _commands.size(); ++i) {
+            const DrawCommand& c = _commands[i];
+            PixelRect here = Intersect(Bounds(c, width, height), area);
+            if (here.w <= 0 || here.h <= 0) continue;
+            // Clipped to the area (inside the command's own clip), not to what the command covers: a
+            // stretched or turned copy must see the same clip as when the list is drawn whole, and the
+            // area holds all of such a copy's pixels.
+            PixelRect wantedClip = c.clipped ? Intersect(c.clip, area) : area;
+            if (!(wantedClip == clip)) {
+                SDL_Rect r{wantedClip.x, wantedClip.y, wantedClip.w, wantedClip.h};
+                SDL_RenderSetClipRect(renderer, &r);
+                clip = wantedClip;
+            }
+            Draw(renderer, c, &area);
+        }
+    }
+    SDL_RenderSetClipRect(renderer, nullptr);
 }
 
 }  // namespace platform

@@ -1,7 +1,10 @@
 #pragma once
 // One frame's drawing as a list of commands: clears, filled rectangles and texture copies. The renderer
 // builds the list each frame and compares it with the last one; an unchanged frame need not be drawn
-// again where the target keeps its pixels (the offscreen back end), which keeps an idle screen cheap.
+// again where the target keeps its pixels (the offscreen back end), which keeps an idle screen cheap, and
+// a changed one need only be drawn again where it changed: the commands that appear, go, move or change
+// mark their old and new places, and the list is executed again clipped to those areas, which gives the
+// same pixels as drawing it whole.
 #include <cstdint>
 #include <vector>
 
@@ -37,6 +40,38 @@ struct DrawCommand {
     friend bool operator==(const DrawCommand&, const DrawCommand&) = default;
 };
 
+// Textures whose pixels may no longer be what an earlier frame drew with them: destroyed (a new texture
+// may come at the same address) or given new pixels. Their owner notes them until the renderer has taken
+// them into account; past `kMax` of them, all textures count as changed.
+class TextureChanges {
+  public:
+    void Note(SDL_Texture* texture);
+    void NoteAll() {
+        _all = true;
+        _textures.clear();
+    }
+    void Add(const TextureChanges& other);
+    void Forget() {
+        _all = false;
+        _textures.clear();
+    }
+    bool all() const { return _all; }
+    bool empty() const { return !_all && _textures.empty(); }
+    bool Has(const SDL_Texture* texture) const;
+
+    static constexpr size_t kMax = 256;
+
+  private:
+    std::vector<SDL_Texture*> _textures;
+    bool _all = false;
+};
+
+// Where a newly gathered list differs on screen from the one last drawn.
+struct Damage {
+    bool whole = false;            // all of the target (then `areas` is empty)
+    std::vector<PixelRect> areas;  // otherwise the parts to draw again, few and disjoint or not; none: same
+};
+
 class DrawList {
   public:
     void Clear(Color color);
@@ -63,6 +98,17 @@ class DrawList {
     // Draws the commands into a target of `width` x `height`, starting from the last command that hides
     // everything before it (a clear, or an opaque fill of the whole target).
     void Execute(SDL_Renderer* renderer, int width, int height) const;
+    // Draws the commands only inside `areas`, on a target that shows `Execute` of the list that `Damage`
+    // compared this one with: afterwards it holds exactly what `Execute` of this list would have drawn.
+    void Execute(SDL_Renderer* renderer, int width, int height, const std::vector<PixelRect>& areas) const;
+
+    // The parts of a `width` x `height` target that `after` draws differently from `before`, where
+    // `changed` textures count as different wherever they are drawn. The whole target when the change is
+    // large, or when `after` does not start from a command that hides everything before it.
+    static Damage Difference(const DrawList& before, const DrawList& after, int width, int height,
+                             const TextureChanges& changed);
+    // The pixels a command may touch on a `width` x `height` target, its clip applied.
+    static PixelRect Bounds(const DrawCommand& c, int width, int height);
 
     friend bool operator==(const DrawList& a, const DrawList& b) { return a._commands == b._commands; }
 
@@ -71,6 +117,9 @@ class DrawList {
   private:
     // False when the command cannot show at all under the current clip.
     bool ApplyClip(DrawCommand& c) const;
+    // The last command that hides everything inside `area` (0 when none does: the first one).
+    size_t FirstShowing(const PixelRect& area) const;
+    bool HidesWholeTarget(int width, int height) const;
 
     std::vector<DrawCommand> _commands;
     std::vector<PixelRect> _clips;

@@ -33,8 +33,10 @@ SDL_Texture* ShapePainter::Disc(int radius, uint32_t rgb, int ring) {
     auto key = std::make_pair(std::make_pair(radius, ring), rgb);
     if (auto it = _discs.find(key); it != _discs.end()) return it->second;
     if (_discs.size() >= kMaxDiscs) {
-        for (auto& [k, t] : _discs)
+        for (auto& [k, t] : _discs) {
+            _changes.Note(t);
             if (t) SDL_DestroyTexture(t);
+        }
         _destroyed += _discs.size();
         _discs.clear();
     }

@@ -30,6 +30,8 @@ class ShapePainter {
     size_t discTextures() const { return _discs.size(); }
     // Textures destroyed so far: a drawn frame that used one is out of date.
     uint64_t destroyed() const { return _destroyed; }
+    // The textures destroyed since the renderer last took these into account.
+    TextureChanges& changes() { return _changes; }
 
     static constexpr size_t kMaxDiscs = 128;
 
@@ -40,6 +42,7 @@ class ShapePainter {
     SDL_Renderer* _renderer;
     std::map<std::pair<std::pair<int, int>, uint32_t>, SDL_Texture*> _discs;
     uint64_t _destroyed = 0;
+    TextureChanges _changes;
 };
 
 }  // namespace platform

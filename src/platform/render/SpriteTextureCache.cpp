@@ -21,6 +21,7 @@ SpriteTextureCache::~SpriteTextureCache() {
 
 void SpriteTextureCache::Drop(Entry& entry) {
     if (entry.texture) {
+        _changes.Note(entry.texture);
         SDL_DestroyTexture(entry.texture);
         ++_destroyed;
     }
@@ -59,6 +60,7 @@ SDL_Texture* SpriteTextureCache::GetPixels(const std::shared_ptr<Texture2D>& pic
         SDL_UpdateTexture(entry.texture, nullptr, pixels.pixels().data(), pixels.width() * 4);
         entry.serial = pixels.serial();
         ++_updates;
+        _changes.Note(entry.texture);
     }
     return entry.texture;
 }

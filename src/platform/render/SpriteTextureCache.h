@@ -6,6 +6,8 @@
 #include <memory>
 #include <unordered_map>
 
+#include "platform/render/DrawList.h"
+
 struct SDL_Renderer;
 struct SDL_Texture;
 
@@ -30,6 +32,8 @@ class SpriteTextureCache {
     uint64_t destroyed() const { return _destroyed; }
     // Pixel pictures uploaded again so far: a drawn frame that used one shows old pixels.
     uint64_t updates() const { return _updates; }
+    // The textures destroyed or given new pixels since the renderer last took these into account.
+    TextureChanges& changes() { return _changes; }
     size_t size() const { return _entries.size(); }
 
     static constexpr uint64_t kKeepFrames = 600;
@@ -54,6 +58,7 @@ class SpriteTextureCache {
     uint64_t _decodes = 0;
     uint64_t _destroyed = 0;
     uint64_t _updates = 0;
+    TextureChanges _changes;
 };
 
 }  // namespace platform

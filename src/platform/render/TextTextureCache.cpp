@@ -63,8 +63,10 @@ TextTextureCache::~TextTextureCache() {
 }
 
 void TextTextureCache::Clear() {
-    for (auto& [key, entry] : _entries)
+    for (auto& [key, entry] : _entries) {
+        _changes.Note(entry.texture.texture);
         if (entry.texture.texture) SDL_DestroyTexture(entry.texture.texture);
+    }
     _destroyed += _entries.size();
     _entries.clear();
     _recent.clear();
@@ -72,6 +74,7 @@ void TextTextureCache::Clear() {
 }
 
 void TextTextureCache::Drop(Map::iterator it) {
+    _changes.Note(it->second.texture.texture);
     if (it->second.texture.texture) SDL_DestroyTexture(it->second.texture.texture);
     _bytes -= static_cast<size_t>(it->second.texture.width) * it->second.texture.height * 4;
     ++_destroyed;

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "platform/base/Vector.h"
+#include "platform/render/DrawList.h"
 #include "platform/render/FontLibrary.h"
 
 struct SDL_Renderer;
@@ -56,6 +57,8 @@ class TextTextureCache {
     uint64_t renders() const { return _renders; }
     // Textures destroyed so far: a drawn frame that used one is out of date.
     uint64_t destroyed() const { return _destroyed; }
+    // The textures destroyed since the renderer last took these into account.
+    TextureChanges& changes() { return _changes; }
     uint64_t hits() const { return _hits; }
     size_t size() const { return _entries.size(); }
     // Pixel bytes of the cached textures.
@@ -88,6 +91,7 @@ class TextTextureCache {
     uint64_t _renders = 0;
     uint64_t _hits = 0;
     uint64_t _destroyed = 0;
+    TextureChanges _changes;
 };
 
 }  // namespace platform

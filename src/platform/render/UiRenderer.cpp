@@ -187,13 +187,36 @@ void UiRenderer::DrawFrame() {
         _list.PopClip();
     }
 
+    bool sameTarget = _lastValid && width == _lastWidth && height == _lastHeight;
     // A texture destroyed since the last frame may have been replaced by another at the same address.
-    uint64_t destroyed = TexturesDestroyed();
-    bool unchanged = _redraw == Redraw::WhenChanged && _lastValid && width == _lastWidth &&
-                     height == _lastHeight && destroyed == _lastDestroyed && _list == _last;
-    if (!unchanged) {
+    _changed.Forget();
+    _changed.Add(_texts.changes());
+    _changed.Add(_sprites.changes());
+    _changed.Add(_shapes.changes());
+    _texts.changes().Forget();
+    _sprites.changes().Forget();
+    _shapes.changes().Forget();
+    auto drawAll = [&] {
         _list.Execute(_renderer, width, height);
         ++_stats.rasterised;
+        _stats.drawnPixels = int64_t{width} * height;
+    };
+    if (_redraw == Redraw::ChangedAreas && sameTarget) {
+        Damage damage = DrawList::Difference(_last, _list, width, height, _changed);
+        if (damage.whole) {
+            drawAll();
+        } else if (!damage.areas.empty()) {
+            _list.Execute(_renderer, width, height, damage.areas);
+            ++_stats.rasterised;
+            ++_stats.partial;
+            _stats.drawnPixels = 0;
+            for (const PixelRect& r : damage.areas)
+                _stats.drawnPixels += int64_t{r.w} * r.h;
+        }
+    } else {
+        bool unchanged = _redraw == Redraw::WhenChanged && sameTarget &&
+                         TexturesDestroyed() == _lastDestroyed && _list == _last;
+        if (!unchanged) drawAll();
     }
     _stats.commands = _list.size();
     _list.Swap(_last);

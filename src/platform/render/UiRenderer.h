@@ -11,7 +11,9 @@
 // rasterised, so a long text in a scroll view costs what its visible part costs.
 //
 // A frame is first gathered as a draw list; when the target keeps its pixels between frames and the list
-// is the same as last time, nothing is drawn again.
+// is the same as last time, nothing is drawn again. Where nothing but this renderer draws into the target,
+// a changed frame is drawn again only where it changed (see DrawList::Difference); a texture destroyed or
+// given new pixels counts as changed wherever it was or is drawn.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -43,13 +45,16 @@ class UiRenderer {
         std::function<void(DrawList& list, SpriteTextureCache& sprites, int width, int height)>;
 
     enum class Redraw {
-        EveryFrame,   // the target loses its pixels at each present (a window)
-        WhenChanged,  // the target keeps them (an offscreen surface)
+        EveryFrame,    // the target loses its pixels at each present
+        WhenChanged,   // the target keeps them while nothing is presented (a window): a change draws it all
+        ChangedAreas,  // the target keeps them and only this renderer draws into it (an offscreen surface)
     };
 
     struct Stats {
         uint64_t frames = 0;      // DrawFrame calls
         uint64_t rasterised = 0;  // frames actually drawn
+        uint64_t partial = 0;     // of those, frames drawn only where they changed
+        int64_t drawnPixels = 0;  // the area drawn in the last frame drawn
         int images = 0;           // in the last frame
         int texts = 0;
         int canvases = 0;
@@ -121,6 +126,7 @@ class UiRenderer {
     bool _lastValid = false;
     int _lastWidth = 0, _lastHeight = 0;
     uint64_t _lastDestroyed = 0;
+    TextureChanges _changed;
     Stats _stats;
     std::unordered_map<std::string, Laid> _layouts;
     std::unordered_map<std::string, std::pair<int, uint64_t>> _shrunk;  // chosen size, last used

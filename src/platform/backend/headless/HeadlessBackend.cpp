@@ -47,8 +47,9 @@ bool HeadlessBackend::Create(int width, int height) {
     Destroy();
     _surface = surface;
     _renderer = renderer;
-    // The surface keeps its pixels: an unchanged frame is not drawn again.
-    _ui = std::make_unique<UiRenderer>(_renderer, _fontFolder, UiRenderer::Redraw::WhenChanged);
+    // The surface keeps its pixels and nothing else draws into it: a frame is drawn again only where it
+    // changed.
+    _ui = std::make_unique<UiRenderer>(_renderer, _fontFolder, UiRenderer::Redraw::ChangedAreas);
     RendererFacts::Record(_renderer);
     _drawnWidth = _drawnHeight = 0;
     return true;

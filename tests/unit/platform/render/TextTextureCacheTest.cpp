@@ -1,6 +1,12 @@
 #include "platform/render/TextTextureCache.h"
 
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "platform/assets/PixelTexture.h"
+#include "platform/render/ShapePainter.h"
+#include "platform/render/SpriteTextureCache.h"
 
 #include "platform/object/GameObject.h"
 #include "platform/ui/Text.h"
@@ -65,6 +71,55 @@ TEST_F(TextTextureCacheTest, LabelsChangingEveryFrameKeepTheCacheWithinItsBudget
     EXPECT_GT(frameBytes * kFrames, 2 * TextTextureCache::kMaxBytes) << "the labels never filled the budget";
     EXPECT_LT(cache.size(), static_cast<size_t>(kLabels * kFrames / 2));
     EXPECT_EQ(cache.renders() - rendersBefore, static_cast<uint64_t>(kLabels * kFrames));
+}
+
+// A drawn frame that used a texture since destroyed (another may now have its address) or given new
+// pixels is out of date where that texture was: each cache names such textures to the renderer.
+TEST_F(TextTextureCacheTest, EachCacheNamesTheTexturesItDestroysOrRepaints) {
+    SDL_Renderer* r = screen->renderer()->sdlRenderer();
+    {
+        FontLibrary fonts(TERVANE_TEST_DATA_DIR "/Fonts");
+        TextTextureCache texts(r, fonts);
+        TextKey key;
+        key.text = "状态";
+        key.pixelSize = 30;
+        SDL_Texture* drawn = texts.Get(key).texture;
+        ASSERT_NE(drawn, nullptr);
+        EXPECT_TRUE(texts.changes().empty());
+        // Not drawn for long enough, it is dropped.
+        for (uint64_t i = 0; i <= TextTextureCache::kKeepFrames + 30 && texts.size() > 0; ++i)
+            texts.EndFrame();
+        EXPECT_EQ(texts.size(), 0u);
+        EXPECT_TRUE(texts.changes().Has(drawn));
+        texts.changes().Forget();
+        drawn = texts.Get(key).texture;
+        texts.Clear();
+        EXPECT_TRUE(texts.changes().Has(drawn));
+    }
+    {
+        ShapePainter shapes(r);
+        DrawList list;
+        shapes.Fill(list, {0, 0, 100, 100}, 20, {1, 0, 0, 1});
+        SDL_Texture* disc = list.commands().back().texture;
+        ASSERT_NE(disc, nullptr);
+        // Past its limit of discs the painter starts again from none.
+        for (size_t i = 1; i <= ShapePainter::kMaxDiscs; ++i)
+            shapes.Fill(list, {0, 0, 100, 100}, 20 + static_cast<int>(i % 20), {0, 0, i / 255.0f, 1});
+        EXPECT_TRUE(shapes.changes().Has(disc));
+    }
+    {
+        SpriteTextureCache sprites(r);
+        auto picture = std::make_shared<PixelTexture>();
+        picture->SetPixels(1, 1, std::vector<uint8_t>{1, 2, 3, 255});
+        SDL_Texture* t = sprites.Get(picture);
+        ASSERT_NE(t, nullptr);
+        sprites.changes().Forget();
+        sprites.Get(picture);
+        EXPECT_TRUE(sprites.changes().empty()) << "the same pixels again";
+        picture->SetPixels(1, 1, std::vector<uint8_t>{9, 9, 9, 255});
+        EXPECT_EQ(sprites.Get(picture), t);
+        EXPECT_TRUE(sprites.changes().Has(t)) << "new pixels in the same texture";
+    }
 }
 
 }  // namespace

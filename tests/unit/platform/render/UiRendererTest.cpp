@@ -198,6 +198,83 @@ TEST_F(UiRendererTest, PixelPicturesAreDrawnAgainWhenTheirPixelsChange) {
     EXPECT_TRUE(Near(At(100, 800), 0, 0, 255)) << Show(At(100, 800));
 }
 
+// The offscreen target draws a changed frame only where it changed; what it shows then is what a full
+// redraw shows.
+TEST_F(UiRendererTest, AChangedFrameIsDrawnOnlyWhereItChangedAndLooksTheSame) {
+    Load(R"({"objects":[{"name":"Canvas","components":[{"type":"RectTransform"},{"type":"Canvas"}],
+      "children":[
+        {"name":"Page","components":[{"type":"RectTransform","anchorMin":[0,0],"anchorMax":[1,1],"sizeDelta":[0,0]},
+                                     {"type":"Image","color":"#f3f8fc"}]},
+        {"name":"Card","components":[{"type":"RectTransform","anchoredPosition":[0,100],"sizeDelta":[600,400]},
+                                     {"type":"Image","color":"#ffffff","cornerRadius":30,"outlineWidth":3,"outlineColor":"#2f80c8"}]},
+        {"name":"Picture","components":[{"type":"RectTransform","anchoredPosition":[-150,150],"sizeDelta":[200,150]},
+                                        {"type":"Image","color":"#ffffff"}]},
+        {"name":"Status","components":[{"type":"RectTransform","anchoredPosition":[0,0],"sizeDelta":[560,60]},
+                                       {"type":"Text","text":"正在下载第1/10个文件","fontSize":30,"color":"#5a6b7b"}]},
+        {"name":"Bar","components":[{"type":"RectTransform","anchoredPosition":[0,-300],"sizeDelta":[100,30]},
+                                    {"type":"Image","color":"#2a73b8","cornerRadius":15}]},
+        {"name":"Dim","active":false,"components":[{"type":"RectTransform","anchorMin":[0,0],"anchorMax":[1,1],"sizeDelta":[0,0]},
+                                                   {"type":"Image","color":"#1e28328c"}]}]}]})");
+    // A stretched picture under the label: an area that reaches it takes all of it.
+    auto frame = std::make_shared<PixelTexture>();
+    std::vector<uint8_t> px{255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 0, 128};
+    frame->SetPixels(2, 2, std::move(px));
+    rt->scenes().FindByPath("Canvas/Picture")->GetComponent<Image>()->sprite = frame;
+    rt->Step(1.0f / 60);
+    auto find = [&](const char* path) { return rt->scenes().FindByPath(std::string("Canvas/") + path); };
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+        bool small;  // drawn in a small part of the screen
+    };
+    const Change changes[] = {
+        {"the status line's text",
+         [&] { find("Status")->GetComponent<Text>()->text = "正在下载第2/10个文件"; }, true},
+        {"the bar's width",
+         [&] {
+             dynamic_cast<RectTransform*>(find("Bar")->transform())->sizeDelta = {300, 30};
+         },
+         true},
+        {"the card's colour",
+         [&] {
+             find("Card")->GetComponent<Image>()->color = Color{0.9f, 0.95f, 1, 1};
+         },
+         false},
+        {"the picture's pixels",
+         [&] {
+             std::vector<uint8_t> next(16, 200);
+             frame->SetPixels(2, 2, std::move(next));
+         },
+         true},
+        {"a dimming cover appears", [&] { find("Dim")->SetActive(true); }, false},
+        {"the cover goes and the label goes",
+         [&] {
+             find("Dim")->SetActive(false);
+             find("Status")->SetActive(false);
+         },
+         false},
+    };
+    const auto& stats = screen->renderer()->stats();
+    SDL_Surface* s = screen->surface();
+    for (const Change& change : changes) {
+        change.apply();
+        uint64_t partial = stats.partial;
+        rt->Step(1.0f / 60);
+        if (change.small) {
+            EXPECT_EQ(stats.partial, partial + 1) << change.what;
+            EXPECT_LT(stats.drawnPixels, int64_t{s->w} * s->h / 10) << change.what;
+        }
+        std::vector<uint8_t> inPart(static_cast<uint8_t*>(s->pixels),
+                                    static_cast<uint8_t*>(s->pixels) + static_cast<size_t>(s->pitch) * s->h);
+        screen->renderer()->Invalidate();
+        rt->Step(1.0f / 60);
+        std::vector<uint8_t> whole(static_cast<uint8_t*>(s->pixels),
+                                   static_cast<uint8_t*>(s->pixels) + static_cast<size_t>(s->pitch) * s->h);
+        EXPECT_TRUE(inPart == whole) << change.what
+                                     << ": drawn in part, the frame differs from a full redraw";
+    }
+}
+
 TEST(DrawList, StartsFromTheLastCommandThatHidesTheWholeTarget) {
     DrawList list;
     list.Clear({0, 0, 0, 1});
