@@ -40,7 +40,7 @@
 #include "platform/packages/PackageSystem.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/prefs/PrefsStore.h"
-#include "platform/runtime/FrameWake.h"
+#include "platform/runtime/RealTimeLoop.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/web/WebRequestSystem.h"
@@ -110,59 +110,6 @@ Json StateJson() {
     s["User_phone"] = GameStatic::User_phone ? Json(*GameStatic::User_phone) : Json(nullptr);
     s["UpdateMode"] = static_cast<int>(GameStatic::UpdateMode);
     return s;
-}
-
-// At most 60 frames a second: with vsync the window's present already waits for the display, and the
-// wait only tops up on faster displays, or without vsync. While it waits, a worker's finished work
-// (FrameWake: an ended transfer, a written file) is handed on at once (Runtime::PollBetweenFrames), so a
-// flow of several steps is not held to one step a frame. With `frameLog` (TERVANE_FRAME_LOG, for the
-// benchmarks), the main thread's work is written there at the end, a line for each frame and each poll
-// between frames: its start in microseconds since the epoch (the log's clock), its work in microseconds
-// (the wait left out), the work of a frame's phases (Runtime::PhaseTimes, in that order; a poll between
-// frames counts as its poll step), and 0 for a frame or 1 for a poll between frames.
-void RunRealTime(Runtime& runtime, const char* frameLog) {
-    using clock = std::chrono::steady_clock;
-    constexpr auto frame = std::chrono::microseconds(16667);
-    struct WorkRecord {
-        int64_t start, work;
-        Runtime::PhaseTimes phases;
-        bool betweenFrames;
-    };
-    std::vector<WorkRecord> records;
-    if (frameLog) records.reserve(1 << 16);
-    auto record = [&](std::chrono::system_clock::time_point wall, clock::time_point began,
-                      const Runtime::PhaseTimes* phases) {
-        if (!frameLog) return;
-        const int64_t work =
-            std::chrono::duration_cast<std::chrono::microseconds>(clock::now() - began).count();
-        Runtime::PhaseTimes between;
-        between.poll = work;
-        records.push_back(
-            {std::chrono::duration_cast<std::chrono::microseconds>(wall.time_since_epoch()).count(), work,
-             phases ? *phases : between, phases == nullptr});
-    };
-    auto last = clock::now();
-    while (!g_stop && !Application::QuitRequested()) {
-        auto now = clock::now();
-        float dt = std::min(std::chrono::duration<float>(now - last).count(), 1.0f);
-        last = now;
-        const auto wall = std::chrono::system_clock::now();
-        runtime.Step(dt);
-        record(wall, now, &runtime.lastPhases());
-        while (!g_stop && FrameWake::WaitUntil(now + frame)) {
-            const auto wall = std::chrono::system_clock::now();
-            const auto began = clock::now();
-            runtime.PollBetweenFrames();
-            record(wall, began, nullptr);
-        }
-    }
-    if (!frameLog) return;
-    std::ofstream out(frameLog, std::ios::trunc);
-    for (const WorkRecord& r : records)
-        out << r.start << ' ' << r.work << ' ' << r.phases.poll << ' ' << r.phases.updates << ' '
-            << r.phases.coroutines << ' ' << r.phases.loads << ' ' << r.phases.render << ' '
-            << (r.betweenFrames ? 1 : 0) << '\n';
-    if (!out) Log::Error(std::string("cannot write the frame log ") + frameLog);
 }
 
 Json Screenshot(HeadlessBackend& screen, const Json& command) {
@@ -307,7 +254,11 @@ int main(int argc, char** argv) {
                 driver.AddCommand("screenshot", [&](const Json& c) { return Screenshot(*offscreen, c); });
             rc = driver.Run(std::cin, std::cout);
         } else if (rc == 0) {
-            RunRealTime(runtime, std::getenv("TERVANE_FRAME_LOG"));
+            // TERVANE_FRAME_LOG (for the benchmarks): where the main thread's work is written at the end.
+            const char* frameLog = std::getenv("TERVANE_FRAME_LOG");
+            RealTimeLoop loop(runtime, frameLog != nullptr);
+            loop.Run([](int64_t) { return g_stop || Application::QuitRequested(); });
+            if (frameLog) loop.WriteLog(frameLog);
         }
         // Sources stop their sounds as they go, while the mixer is still open.
         runtime.scenes().DestroyAll();

@@ -272,9 +272,21 @@ Json AutomationDriver::Tick(const Json& c) {
         frames = static_cast<int64_t>(std::ceil(s->get<double>() / kFrame - 1e-6));
     }
     if (frames > 60 * 60 * 60) Fail("at most an hour of frames per tick");
+    bool paced = false;
+    if (auto p = c.find("paced"); p != c.end()) {
+        if (!p->is_boolean()) Fail("\"paced\" is true or false");
+        paced = p->get<bool>();
+    }
     int64_t done = 0;
-    for (; done < frames && !Application::QuitRequested(); ++done)
-        _runtime.Step(kFrame);
+    if (paced) {
+        // Real time: frames at most 60 a second and work handed on between them, as the app runs alone
+        // (for measuring what a user waits for; a run is not the same every time).
+        if (!_paced) _paced = std::make_unique<RealTimeLoop>(_runtime);
+        done = _paced->Run([frames](int64_t run) { return run >= frames || Application::QuitRequested(); });
+    } else {
+        for (; done < frames && !Application::QuitRequested(); ++done)
+            _runtime.Step(kFrame);
+    }
     Json data = Json::object();
     data["frames"] = done;
     data["time"] = _runtime.time().time;

@@ -15,6 +15,7 @@
 
 #include "platform/base/Json.h"
 #include "platform/base/Vector.h"
+#include "platform/runtime/RealTimeLoop.h"
 #include "platform/runtime/Runtime.h"
 
 namespace platform {
@@ -75,6 +76,8 @@ class AutomationDriver {
     bool _hooked = false;
 
     Runtime& _runtime;
+    // For paced ticks ("paced":true): real time, as the app runs without the driver.
+    std::unique_ptr<RealTimeLoop> _paced;
     std::map<std::string, Command, std::less<>> _commands;
     bool _quit = false;
 };

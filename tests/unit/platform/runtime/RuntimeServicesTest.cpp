@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -13,6 +15,7 @@
 #include "platform/object/GameObject.h"
 #include "platform/runtime/FrameService.h"
 #include "platform/runtime/FrameWake.h"
+#include "platform/runtime/RealTimeLoop.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/time/Completion.h"
 
@@ -136,6 +139,31 @@ TEST(FrameWakeTest, AWakeEndsTheNextWaitOnceAndOnlyOnce) {
     // Not a sleep: the worker's wake ends it; the deadline only bounds a broken wake.
     EXPECT_TRUE(FrameWake::WaitUntil(Clock::now() + std::chrono::seconds(30)));
     worker.join();
+}
+
+// The real-time loop: a wake that comes during a frame (here from the frame's own poll) is answered by a
+// poll before the next frame, which the log records between the two frames.
+TEST_F(RuntimeServicesTest, TheRealTimeLoopPollsBetweenFramesWhenWokenAndLogsIt) {
+    rt.AddService(first);
+    bool woken = false;
+    first.then = [&] {
+        g_order.push_back("frame " + std::to_string(rt.time().frameCount));
+        if (!woken) FrameWake::Notify();
+        woken = true;
+    };
+    FrameWake::Reset();
+    RealTimeLoop loop(rt, true);
+    EXPECT_EQ(loop.Run([](int64_t frames) { return frames >= 2; }), 2);
+    EXPECT_EQ(g_order,
+              (std::vector<std::string>{"first", "frame 1", "first", "frame 1", "first", "frame 2"}));
+    const auto log = ::testing::TempDir() + "tervane-frame-log.txt";
+    ASSERT_TRUE(loop.WriteLog(log));
+    std::ifstream in(log);
+    std::vector<std::string> kinds;
+    for (std::string line; std::getline(in, line);)
+        kinds.push_back(line.substr(line.rfind(' ') + 1));
+    EXPECT_EQ(kinds, (std::vector<std::string>{"0", "1", "0"}));
+    std::filesystem::remove(log);
 }
 
 }  // namespace
