@@ -45,8 +45,16 @@ std::shared_ptr<Asset> Resources::LoadFile(const std::filesystem::path& file, st
 
 std::shared_ptr<Asset> Resources::LoadAsset(std::string_view path, const std::type_info& type) {
     if (!PackageNames::IsValidAssetPath(path)) return nullptr;
-    std::filesystem::path base = _root / std::filesystem::path(std::string(path));
+    // The file a path was found in before: a scene load asks for the same templates again and again, and
+    // one look at the file is cheaper than listing its folder.
+    std::string key = std::string(path) + "|" + type.name();
     std::error_code ec;
+    if (auto it = _resolved.find(key); it != _resolved.end()) {
+        if (std::filesystem::is_regular_file(it->second, ec))
+            if (auto asset = LoadFile(it->second, path, type)) return asset;
+        _resolved.erase(it);
+    }
+    std::filesystem::path base = _root / std::filesystem::path(std::string(path));
     std::filesystem::path dir = base.parent_path();
     std::string stem = base.filename().string();
     if (!std::filesystem::is_directory(dir, ec)) return nullptr;
@@ -59,7 +67,10 @@ std::shared_ptr<Asset> Resources::LoadAsset(std::string_view path, const std::ty
     }
     std::sort(candidates.begin(), candidates.end());
     for (auto& file : candidates)
-        if (auto asset = LoadFile(file, path, type)) return asset;
+        if (auto asset = LoadFile(file, path, type)) {
+            _resolved[std::move(key)] = file;
+            return asset;
+        }
     return nullptr;
 }
 

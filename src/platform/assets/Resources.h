@@ -46,7 +46,8 @@ class Resources : public AssetSource {
     std::shared_ptr<Asset> LoadFile(const std::filesystem::path& file, std::string_view name,
                                     const std::type_info& type);
     std::filesystem::path _root;
-    std::map<std::string, std::shared_ptr<Asset>> _loaded;  // by file path and type
+    std::map<std::string, std::shared_ptr<Asset>> _loaded;   // by file path and type
+    std::map<std::string, std::filesystem::path> _resolved;  // the file found for an asset path and type
 };
 
 }  // namespace platform
