@@ -87,6 +87,10 @@ PartFileWriter::~PartFileWriter() {
 
 void PartFileWriter::Queue(size_t lane, std::unique_ptr<Job> job) {
     StartThreads();
+    Push(lane, std::move(job));
+}
+
+void PartFileWriter::Push(size_t lane, std::unique_ptr<Job> job) {
     Lane& l = *_lanes[lane];
     {
         std::lock_guard lock(l.mutex);
@@ -104,7 +108,8 @@ void PartFileWriter::QueueForFile(std::unique_ptr<Job> job, bool last) {
         lane = it->second;
         if (last) _laneOf.erase(it);
     }
-    Queue(lane, std::move(job));
+    // The file's Open started the threads.
+    Push(lane, std::move(job));
 }
 
 PartFileWriter::FileId PartFileWriter::Open(std::filesystem::path part, int64_t keep) {

@@ -39,6 +39,8 @@ class PartFileWriter {
     // `keep` bytes of an existing part file stay (and count in its hash) and appends follow them; a part
     // file shorter than that fails the commit.
     FileId Open(std::filesystem::path part, int64_t keep = 0);
+    // The one call that any thread may make (the network thread that receives the bytes), between the
+    // file's Open and the call that closes it; the others are the main thread's.
     void Append(FileId id, std::string bytes);
     // What else a committed file must pass, run on the writer's thread once the file has its name: the
     // fault, or empty. It may only read the file.
@@ -72,6 +74,8 @@ class PartFileWriter {
     // Main thread.
     void StartThreads();
     void Queue(size_t lane, std::unique_ptr<Job> job);
+    // Any thread, once the threads run.
+    void Push(size_t lane, std::unique_ptr<Job> job);
     // Queues on the lane of the job's file; `last` for the operation that closes the file.
     void QueueForFile(std::unique_ptr<Job> job, bool last);
     void Run(Lane& lane);

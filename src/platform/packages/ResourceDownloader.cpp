@@ -3,12 +3,20 @@
 #include <sodium.h>
 #include <sys/statvfs.h>
 
+#include <atomic>
 #include <system_error>
 
 #include "platform/base/Log.h"
 #include "platform/formats/PackageNames.h"
 
 namespace platform {
+
+// What one attempt's bytes have come to, kept by the network thread that hands them to the writer and read
+// on the main thread.
+struct ResourceDownloader::Intake {
+    std::atomic<int64_t> received{0};
+    std::atomic<bool> tooLarge{false};
+};
 
 struct ResourceDownloader::Item {
     // Committing: the transfer has ended and the writer thread verifies and renames the file.
@@ -18,6 +26,8 @@ struct ResourceDownloader::Item {
     int failures = 0;
     HttpFetcher::TransferId transfer = 0;
     PartFileWriter::FileId file = 0;
+    // The running attempt's; `received` is what it came to once it has ended.
+    std::shared_ptr<Intake> intake;
     int64_t received = 0;
     // Bytes of an earlier attempt kept in the part file, asked for no more.
     int64_t kept = 0;
@@ -72,9 +82,12 @@ ResourceDownloader::~ResourceDownloader() {
 
 int64_t ResourceDownloader::CurrentDownloadBytes() const {
     int64_t bytes = _doneBytes;
-    for (const auto& item : _items)
-        if (item->state == Item::State::Running || item->state == Item::State::Committing)
+    for (const auto& item : _items) {
+        if (item->state == Item::State::Running)
+            bytes += item->intake ? item->intake->received.load(std::memory_order_relaxed) : item->received;
+        else if (item->state == Item::State::Committing)
             bytes += item->received;
+    }
     return bytes;
 }
 
@@ -120,8 +133,12 @@ Task<OperationResult> ResourceDownloader::Wait() {
 
 void ResourceDownloader::Tick() {
     if (!_done) StartMore();
+    // Bytes arrive on the network thread: what they came to since the last report counts as a change.
+    const int64_t bytes = CurrentDownloadBytes();
+    if (bytes != _reportedBytes) _progressDirty = true;
     if (!_progressDirty) return;
     _progressDirty = false;
+    _reportedBytes = bytes;
     if (!OnDownloadProgress) return;
     try {
         OnDownloadProgress(TotalDownloadCount(), ReceivedCount(), _totalBytes, CurrentDownloadBytes());
@@ -162,20 +179,27 @@ void ResourceDownloader::StartItem(Item& item) {
     request.resumeFrom = item.kept;
     request.queue = _queue;
     Item* target = &item;
-    // The network's own buffers go to the writer thread as they are: nothing is copied on this thread.
-    request.onChunk = [this, target](std::string&& bytes) {
+    item.intake = std::make_shared<Intake>();
+    item.intake->received = item.kept;
+    // The bytes go from the network thread straight to the writer's: none of them passes this thread. Only
+    // the intake's own state and the writer (which takes appends from any thread) are touched there.
+    request.onChunkAnyThread = [intake = item.intake, &writer = _writer, file = item.file,
+                                limit = item.archive.size](std::string&& bytes) {
         const auto size = static_cast<int64_t>(bytes.size());
-        if (target->received + size > target->archive.size) {
-            target->tooLarge = true;
+        const int64_t received = intake->received.load(std::memory_order_relaxed);
+        if (received + size > limit) {
+            intake->tooLarge = true;
             return false;
         }
-        _writer.Append(target->file, std::move(bytes));
-        target->received += size;
-        _progressDirty = true;
+        writer.Append(file, std::move(bytes));
+        intake->received.store(received + size, std::memory_order_relaxed);
         return true;
     };
     request.onDone = [this, target](const HttpResult& result) {
         target->transfer = 0;
+        // The network thread is done with this attempt: its figures are final.
+        target->received = target->intake->received.load();
+        target->tooLarge = target->intake->tooLarge.load();
         if (result.rangeIgnored) target->noRanges = true;
         // A broken-off answer keeps what arrived for the next attempt to go on from; anything else that
         // failed is not trusted.
@@ -198,6 +222,7 @@ void ResourceDownloader::StartItem(Item& item) {
     ++_running;
     item.transfer = _http.Start(std::move(request));
     if (item.transfer == 0) {
+        item.received = item.kept;
         item.failureKind = FailureKind::Connection;
         TransferEnded(item, "cannot start the transfer");
     }

@@ -70,6 +70,7 @@ class ResourceDownloader {
   private:
     // After each poll of the transfers: starts what may start and reports progress when it changed.
     void Tick();
+    struct Intake;
     struct Item;
     void StartMore();
     void StartItem(Item& item);
@@ -109,6 +110,8 @@ class ResourceDownloader {
     bool _started = false;
     bool _done = false;
     bool _progressDirty = false;
+    // The bytes the last progress report gave.
+    int64_t _reportedBytes = 0;
     OperationResult _result;
     Completion<OperationResult> _completion;
     // Empties when the downloader dies, so the writer thread's late answers are dropped.

@@ -14,7 +14,7 @@ enum class HttpFailure {
     None,
     Connection,  // no connection, no secure channel, a time-out, or the answer broke off
     Status,      // an answer arrived with another status
-    Aborted,     // onData or onChunk refused the body
+    Aborted,     // onData, onChunk or onChunkAnyThread refused the body
     Content,     // the answer arrived but its encoding could not be undone
 };
 
@@ -60,6 +60,12 @@ struct HttpRequest {
     // In place of onData: receives the body in pieces that it may keep (move away), so a caller that hands
     // the bytes on (to a file writer) copies nothing; returning false aborts the transfer.
     std::function<bool(std::string&& bytes)> onChunk;
+    // In place of both, for a platform back end that hands the body to threads of its own (the package
+    // downloader's file writer): receives the pieces on whatever thread reads them (HttpMulti's network
+    // thread), so it may touch only what is safe from any thread, and nothing of the app's runs in it.
+    // Returning false aborts the transfer. Every piece has been handed over before onDone runs, and none is
+    // once Cancel has returned.
+    std::function<bool(std::string&& bytes)> onChunkAnyThread;
     std::function<void(const HttpResult&)> onDone;
 };
 

@@ -51,12 +51,19 @@ struct HttpMulti::Transfer {
     bool rangeAsked = false;
     uint64_t queue = 0;
     curl_slist* headers = nullptr;
+    // The caller's onChunkAnyThread: the body goes there from the network thread, never through Poll.
+    std::function<bool(std::string&&)> intake;
+
+    // Held while the intake runs, so that a Cancel returns only once no piece is being handed over.
+    std::mutex intakeMutex;
+    bool intakeClosed = false;  // guarded by intakeMutex
 
     // The network thread's from Start on (and the destructor's).
     CURL* easy = nullptr;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     int64_t received = 0;
     bool holdsSlot = false;  // counts among its queue's running transfers
+    bool refused = false;    // its intake said no
 
     // Guarded by owner->_mutex.
     std::string waiting;  // received, not yet taken by Poll
@@ -65,6 +72,7 @@ struct HttpMulti::Transfer {
     bool dropped = false;  // cancelled or refused on the main thread: nothing more is kept
     bool inQueue = false;  // waits in its queue, not yet begun
     bool finished = false;
+    bool aborted = false;  // ended by its intake's refusal
     CURLcode code = CURLE_OK;
     long status = 0;
     long version = 0;
@@ -118,6 +126,7 @@ HttpMulti::~HttpMulti() {
 size_t HttpMulti::WriteCallback(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     size_t bytes = size * count;
+    if (t->intake) return Intake(*t, data, bytes);
     HttpMulti* owner = t->owner;
     std::lock_guard lock(owner->_mutex);
     if (t->dropped) return 0;  // ends the transfer; nobody hears of it
@@ -141,6 +150,24 @@ size_t HttpMulti::WriteCallback(char* data, size_t size, size_t count, void* use
     t->waiting.append(data, bytes);
     t->received += static_cast<int64_t>(bytes);
     owner->MarkReady(*t);
+    return bytes;
+}
+
+size_t HttpMulti::Intake(Transfer& t, const char* data, size_t bytes) {
+    std::lock_guard lock(t.intakeMutex);
+    if (t.intakeClosed) return 0;  // dropped: ends the transfer, and nobody hears of it
+    bool keep = false;
+    try {
+        keep = t.intake(std::string(data, bytes));
+    } catch (...) {
+        keep = false;
+    }
+    if (!keep) {
+        t.intakeClosed = true;
+        t.refused = true;
+        return 0;
+    }
+    t.received += static_cast<int64_t>(bytes);
     return bytes;
 }
 
@@ -193,6 +220,7 @@ HttpMulti::TransferId HttpMulti::Start(HttpRequest request) {
     t->body = std::move(request.body);
     t->rangeAsked = request.resumeFrom > 0;
     t->queue = request.queue;
+    t->intake = std::move(request.onChunkAnyThread);
     curl_easy_setopt(easy, CURLOPT_URL, t->url.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -250,6 +278,11 @@ HttpMulti::TransferId HttpMulti::Start(HttpRequest request) {
 }
 
 void HttpMulti::Drop(const std::shared_ptr<Transfer>& transfer) {
+    if (transfer->intake) {
+        // Waits for a piece being handed over right now; none follows.
+        std::lock_guard lock(transfer->intakeMutex);
+        transfer->intakeClosed = true;
+    }
     {
         std::lock_guard lock(_mutex);
         transfer->dropped = true;
@@ -363,6 +396,7 @@ void HttpMulti::Deliver() {
             a.id = id;
             a.bytes.swap(t.waiting);
             a.finished = t.finished;
+            a.aborted = t.aborted;
             a.code = t.code;
             a.status = t.status;
             a.version = t.version;
@@ -516,7 +550,9 @@ void HttpMulti::Run() {
             curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
             curl_easy_getinfo(easy, CURLINFO_HTTP_VERSION, &version);
             std::string error;
-            if (code != CURLE_OK && code != CURLE_HTTP_RETURNED_ERROR)
+            if (t->refused)
+                error = "transfer aborted";
+            else if (code != CURLE_OK && code != CURLE_HTTP_RETURNED_ERROR)
                 error = t->errorBuffer[0] ? t->errorBuffer : curl_easy_strerror(code);
             curl_multi_remove_handle(multi, easy);
             curl_easy_cleanup(easy);
@@ -524,7 +560,8 @@ void HttpMulti::Run() {
             {
                 std::lock_guard lock(_mutex);
                 if (!t->dropped) {
-                    t->code = code;
+                    t->aborted = t->refused;
+                    t->code = t->refused ? CURLE_WRITE_ERROR : code;
                     t->status = status;
                     t->version = version;
                     t->error = std::move(error);

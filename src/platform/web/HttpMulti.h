@@ -3,10 +3,11 @@
 // system another. The thread starts with the first transfer, waits in curl_multi_poll for the sockets, and
 // is woken (curl_multi_wakeup) whenever the main thread adds, cancels or resumes a transfer, so a reply is
 // read the moment it arrives and the frame rate never paces the network. It keeps each transfer's received
-// bytes in a buffer of the transfer's own. Poll, called once per frame from the frame loop's poll step,
-// takes those buffers and the finished transfers and runs every callback, on the main thread; it never
-// waits for the network. A transfer's end also wakes a frame loop that waits for its next frame
-// (FrameWake), which polls at once.
+// bytes in a buffer of the transfer's own, or hands them at once to the transfer's onChunkAnyThread (the
+// platform's own data paths, such as the package downloader's file writer). Poll, called once per frame
+// from the frame loop's poll step, takes those buffers and the finished transfers and runs every callback
+// of the caller's, on the main thread; it never waits for the network. A transfer's end also wakes a frame
+// loop that waits for its next frame (FrameWake), which polls at once.
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -67,6 +68,8 @@ class HttpMulti : public HttpFetcher {
     };
 
     static size_t WriteCallback(char* data, size_t size, size_t count, void* user);
+    // Network thread: hands received bytes to the transfer's onChunkAnyThread.
+    static size_t Intake(Transfer& transfer, const char* data, size_t bytes);
     void Run();
     bool StartThread();
     void Wake();

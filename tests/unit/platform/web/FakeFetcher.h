@@ -1,8 +1,9 @@
 #pragma once
 // An HttpFetcher that answers from a table, in its Poll, the way the network would: on the main thread,
-// in the frame loop's poll step. A URL without an answer gets a 404; an answer can fail to connect a number
-// of times first, or be held back in whole or after its first bytes. Every request is recorded as it begins
-// (a queued one once its queue lets it).
+// in the frame loop's poll step (onChunkAnyThread too, as a fetcher without a thread of its own may). A URL
+// without an answer gets a 404; an answer can fail to connect a number of times first, or be held back in
+// whole or after its first bytes. Every request is recorded as it begins (a queued one once its queue lets
+// it).
 #include <algorithm>
 #include <cstdint>
 #include <map>
@@ -163,9 +164,10 @@ class FakeFetcher : public platform::HttpFetcher {
             const Route& r = route->second;
             size_t limit = r.held ? std::min(r.heldBytes, r.body.size()) : r.body.size();
             if (t.sent < limit) {
-                bool taken = t.request.onChunk ? t.request.onChunk(r.body.substr(t.sent, limit - t.sent))
-                                               : !t.request.onData ||
-                                                     t.request.onData(r.body.data() + t.sent, limit - t.sent);
+                auto& chunk = t.request.onChunkAnyThread ? t.request.onChunkAnyThread : t.request.onChunk;
+                bool taken =
+                    chunk ? chunk(r.body.substr(t.sent, limit - t.sent))
+                          : !t.request.onData || t.request.onData(r.body.data() + t.sent, limit - t.sent);
                 t.sent = limit;
                 if (!taken) {
                     result.status = 200;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -194,6 +195,96 @@ TEST_F(HttpMultiTest, NoCallbackRunsAfterACancelOrARefusal) {
     EXPECT_TRUE(canceller.result.ok) << canceller.result.error;
     EXPECT_EQ(cancelledByOther.pieces + cancelledByOther.ends, 0);
     EXPECT_EQ(http.ActiveCount(), 0u);
+}
+
+// The platform's own data path: the body goes to onChunkAnyThread on the network thread, wholly before the
+// end reaches the main thread; a refusal ends the transfer as aborted, and a cancel stops the pieces at once.
+TEST_F(HttpMultiTest, AnAnyThreadIntakeTakesTheBodyOffTheMainThreadBeforeItsEnd) {
+    const std::string big = RandomBytes(3 << 20, 5);
+    server.Answer("/big", 200, big, "application/octet-stream");
+    server.Answer("/error", 404, "not here");
+    server.AnswerEndless("/endless");
+    enum class Then { Keep, Refuse, Cancel };
+    struct Case {
+        const char* name;
+        const char* path;
+        Then then;
+        bool ok;
+        HttpFailure failure;
+    };
+    for (const Case& c :
+         {Case{"whole body", "/big", Then::Keep, true, HttpFailure::None},
+          Case{"refused", "/big", Then::Refuse, false, HttpFailure::Aborted},
+          Case{"cancelled while bytes arrive", "/endless", Then::Cancel, false, HttpFailure::None},
+          Case{"an error answer brings no piece", "/error", Then::Keep, false, HttpFailure::Status}}) {
+        SCOPED_TRACE(c.name);
+        // Written on the network thread, read here under the lock.
+        struct Intake {
+            std::mutex mutex;
+            std::string body;
+            int pieces = 0;
+            bool offMainThread = true;
+        };
+        auto intake = std::make_shared<Intake>();
+        const auto mainThread = std::this_thread::get_id();
+        HttpMulti http;
+        Seen seen;
+        HttpRequest request = Recording(server.Url(c.path), seen, true);
+        request.onChunk = nullptr;
+        request.onChunkAnyThread = [intake, mainThread,
+                                    refuse = c.then == Then::Refuse](std::string&& bytes) {
+            std::lock_guard lock(intake->mutex);
+            ++intake->pieces;
+            intake->offMainThread &= std::this_thread::get_id() != mainThread;
+            intake->body += bytes;
+            return !refuse;
+        };
+        std::string atEnd;
+        request.onDone = [&, intake](const HttpResult& r) {
+            ++seen.ends;
+            seen.result = r;
+            std::lock_guard lock(intake->mutex);
+            atEnd = intake->body;
+        };
+        const auto id = http.Start(std::move(request));
+        ASSERT_NE(id, 0u);
+        if (c.then == Then::Cancel) {
+            ASSERT_TRUE(::test::RepeatUntil([&] { http.Poll(); },
+                                            [&] {
+                                                std::lock_guard lock(intake->mutex);
+                                                return intake->pieces > 0;
+                                            }));
+            http.Cancel(id);
+            int piecesAtCancel = 0;
+            {
+                std::lock_guard lock(intake->mutex);
+                piecesAtCancel = intake->pieces;
+            }
+            PollAWhile(http);
+            std::lock_guard lock(intake->mutex);
+            EXPECT_EQ(intake->pieces, piecesAtCancel);
+            EXPECT_EQ(seen.ends, 0);
+            EXPECT_EQ(http.ActiveCount(), 0u);
+            continue;
+        }
+        ASSERT_TRUE(::test::RepeatUntil([&] { http.Poll(); }, [&] { return seen.ends > 0; }));
+        PollAWhile(http);
+        EXPECT_EQ(seen.ends, 1);
+        EXPECT_EQ(seen.pieces, 0);  // nothing of the body came through Poll
+        EXPECT_EQ(seen.result.ok, c.ok) << seen.result.error;
+        EXPECT_EQ(seen.result.failure, c.failure);
+        std::lock_guard lock(intake->mutex);
+        EXPECT_TRUE(intake->offMainThread);
+        if (c.then == Then::Refuse) {
+            EXPECT_EQ(intake->pieces, 1);
+            EXPECT_EQ(seen.result.error, "transfer aborted");
+        } else if (c.ok) {
+            EXPECT_TRUE(atEnd == big) << atEnd.size() << " bytes by the end";
+        } else {
+            EXPECT_EQ(intake->pieces, 0);
+        }
+        EXPECT_EQ(http.ActiveCount(), 0u);
+    }
 }
 
 TEST_F(HttpMultiTest, DestroyingItWithTransfersInFlightJoinsTheNetworkThreadAndCallsNothing) {
