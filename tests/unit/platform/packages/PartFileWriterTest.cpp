@@ -5,11 +5,16 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <map>
 #include <optional>
+#include <random>
 #include <sstream>
 
+#include "LoopbackHttpServer.h"
+#include "StepUntil.h"
 #include "platform/packages/ContentHash.h"
 #include "platform/runtime/FrameWake.h"
+#include "platform/web/HttpMulti.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -107,6 +112,65 @@ TEST_F(PartFileWriterTest, AFolderThatCannotBeWrittenFailsTheCommitWithTheReason
     _writer.SyncFolder(_dir, [&](bool ok, const std::string&) { synced = ok; });
     Settle();
     EXPECT_TRUE(synced);
+}
+
+// The downloader's data path: the network thread appends what it receives, the main thread commits once the
+// transfer's end reaches it (or discards a cancelled one), and every file holds exactly its body.
+TEST_F(PartFileWriterTest, BytesAppendedOnTheNetworkThreadAreWholeByTheCommit) {
+    ::test::LoopbackHttpServer server;
+    std::mt19937 rng(7);
+    std::map<std::string, std::string> bodies;
+    for (int i = 0; i < 6; ++i) {
+        std::string body((1 + i) << 18, '\0');
+        for (auto& c : body)
+            c = static_cast<char>(rng());
+        const std::string name = "f" + std::to_string(i);
+        server.Answer("/" + name, 200, body, "application/octet-stream");
+        bodies[name] = std::move(body);
+    }
+    server.AnswerEndless("/endless");
+    HttpMulti http;
+    std::map<std::string, std::string> results;
+    auto start = [&](const std::string& name) {
+        auto file = _writer.Open(_dir / (name + ".part"));
+        HttpRequest request;
+        request.url = server.Url("/" + name);
+        request.waitForMultiplex = false;
+        request.onChunkAnyThread = [this, file](std::string&& bytes) {
+            _writer.Append(file, std::move(bytes));
+            return true;
+        };
+        request.onDone = [&, name, file](const HttpResult& result) {
+            if (!result.ok) {
+                results[name] = result.error;
+                return _writer.Discard(file);
+            }
+            _writer.Commit(file, _dir / name, ContentHash::Sha256Hex(bodies[name]),
+                           [&, name](bool ok, const std::string& why) { results[name] = ok ? "ok" : why; });
+        };
+        return std::pair(http.Start(std::move(request)), file);
+    };
+    const auto [endless, endlessFile] = start("endless");
+    for (const auto& [name, body] : bodies)
+        start(name);
+    ASSERT_TRUE(::test::RepeatUntil(
+        [&] {
+            _writer.DeliverCompletions();
+            http.Poll();
+        },
+        [&] {
+            std::error_code ec;
+            return results.size() == bodies.size() && fs::file_size(_dir / "endless.part", ec) > 0 && !ec;
+        }));
+    http.Cancel(endless);
+    _writer.Discard(endlessFile);
+    Settle();
+    for (const auto& [name, body] : bodies) {
+        EXPECT_EQ(results[name], "ok") << name;
+        EXPECT_TRUE(Read(_dir / name) == body) << name;
+    }
+    EXPECT_FALSE(results.count("endless"));
+    EXPECT_FALSE(fs::exists(_dir / "endless.part"));
 }
 
 }  // namespace
