@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <span>
 
 #include "platform/render/DrawList.h"
 
@@ -204,10 +205,16 @@ Damage DrawList::Difference(const DrawList& before, const DrawList& after, int w
         damage.areas.clear();
         return damage;
     };
-    // Drawn in part, a list that does not hide the last frame would show it through everywhere else.
-    if (changed.all() || !after.HidesWholeTarget(width, height)) return whole();
-    const auto& a = before._commands;
-    const auto& b = after._commands;
+    // Drawn in part, a list that does not hide the last frame would show it through everywhere else; and
+    // what is on the target is known only when the last list hid what was there before it.
+    if (changed.all() || !after.HidesWholeTarget(width, height) || !before.HidesWholeTarget(width, height))
+        return whole();
+    // Only what follows the last command that hides everything shows, in either list: changes under a
+    // full-screen cover are no damage.
+    PixelRect target{0, 0, width, height};
+    std::span<const DrawCommand> a(before._commands), b(after._commands);
+    a = a.subspan(before.FirstShowing(target));
+    b = b.subspan(after.FirstShowing(target));
     auto same = [&](const DrawCommand& x, const DrawCommand& y) {
         return x == y && (changed.empty() || !changed.Has(x.texture));
     };

@@ -399,6 +399,16 @@ TEST_F(DrawListDamageTest, TheDamageIsWhereTheChangeIs) {
         EXPECT_TRUE(held) << "a copy of the changed texture at " << c.dst.x << "," << c.dst.y;
     }
 
+    // Under a full-screen cover nothing shows, whatever changes there.
+    Frame covered = before;
+    covered.cmds.insert(covered.cmds.begin() + 6, CoverCmd({0.3f, 0.3f, 0.3f, 1}));
+    Frame coveredAfter = covered;
+    coveredAfter.cmds[3].dst.x += 20;
+    coveredAfter.cmds.erase(coveredAfter.cmds.begin());
+    d = DrawList::Difference(Build(covered), Build(coveredAfter), kW, kH, {});
+    EXPECT_FALSE(d.whole);
+    EXPECT_TRUE(d.areas.empty());
+
     // Whole: a new clear colour, too many changed textures, and a list that does not hide the last frame.
     after = before;
     after.clear = {0, 0, 0, 1};
