@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -29,6 +30,37 @@ float ShapePainter::DiscCoverage(int x, int y, int radius) {
     return static_cast<float>(inside) / (kSubsamples * kSubsamples);
 }
 
+void ShapePainter::CoverageRow(int y, int radius, float* out) {
+    // The pixels far enough inside the circle are covered and those far enough outside are not; only the
+    // ones near the edge are sampled. "Far enough" leaves a margin well beyond the rounding of the samples'
+    // sums and a pixel more, so every pixel gets exactly what sampling it would give.
+    int side = 2 * radius;
+    double r2 = static_cast<double>(radius) * radius, margin = 2.0 * radius + 1;
+    double cy = y - static_cast<double>(radius);
+    double farY = std::max(std::abs(cy), std::abs(cy + 1));
+    double nearY = cy > 0 ? cy : (cy + 1 < 0 ? -(cy + 1) : 0);
+    // Covered: the farthest corner within a of the centre across, i.e. radius - a <= x <= radius + a - 1.
+    int in0 = side, in1 = -1;
+    if (double inside = r2 - margin - farY * farY; inside > 0) {
+        double a = std::sqrt(inside) - 1;
+        in0 = static_cast<int>(std::ceil(radius - a));
+        in1 = static_cast<int>(std::floor(radius + a - 1));
+    }
+    // Not covered: the nearest point at least b across from the centre: x <= radius - b - 1 or x >= radius +
+    // b.
+    double b = std::sqrt(r2 + margin - nearY * nearY) + 1;
+    int out0 = static_cast<int>(std::floor(radius - b - 1)), out1 = static_cast<int>(std::ceil(radius + b));
+    for (int x = 0; x < side; ++x) {
+        if (x >= in0 && x <= in1) {
+            out[x] = 1;
+        } else if (x <= out0 || x >= out1) {
+            out[x] = 0;
+        } else {
+            out[x] = DiscCoverage(x, y, radius);
+        }
+    }
+}
+
 SDL_Texture* ShapePainter::Disc(int radius, uint32_t rgb, int ring) {
     auto key = std::make_pair(std::make_pair(radius, ring), rgb);
     if (auto it = _discs.find(key); it != _discs.end()) return it->second;
@@ -44,15 +76,19 @@ SDL_Texture* ShapePainter::Disc(int radius, uint32_t rgb, int ring) {
     SDL_Texture* texture = nullptr;
     if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, side, side, 32, SDL_PIXELFORMAT_ARGB8888)) {
         SDL_LockSurface(s);
+        // A ring is the disc less a smaller one about the same centre.
+        int inner = radius - ring;
+        std::vector<float> outerRow(static_cast<size_t>(side)),
+            innerRow(static_cast<size_t>(std::max(0, 2 * inner)));
         for (int y = 0; y < side; ++y) {
             auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
+            CoverageRow(y, radius, outerRow.data());
+            bool ringRow = ring > 0 && inner > 0 && y >= ring && y < ring + 2 * inner;
+            if (ringRow) CoverageRow(y - ring, inner, innerRow.data());
             for (int x = 0; x < side; ++x) {
-                float coverage = DiscCoverage(x, y, radius);
-                // A ring is the disc less a smaller one about the same centre.
-                int inner = radius - ring;
-                if (ring > 0 && inner > 0 && x >= ring && y >= ring && x < ring + 2 * inner &&
-                    y < ring + 2 * inner)
-                    coverage = std::max(0.0f, coverage - DiscCoverage(x - ring, y - ring, inner));
+                float coverage = outerRow[x];
+                if (ringRow && x >= ring && x < ring + 2 * inner)
+                    coverage = std::max(0.0f, coverage - innerRow[x - ring]);
                 row[x] = (uint32_t{DrawList::ToByte(coverage)} << 24) | (rgb & 0x00ffffff);
             }
         }

@@ -26,6 +26,8 @@ class ShapePainter {
 
     // The coverage, in [0, 1], of the pixel (x, y) by a disc of `radius` centred at (radius, radius).
     static float DiscCoverage(int x, int y, int radius);
+    // DiscCoverage of the pixels (0..2 * radius - 1, y) into `out`, sampling only those on the edge.
+    static void CoverageRow(int y, int radius, float* out);
 
     size_t discTextures() const { return _discs.size(); }
     // Textures destroyed so far: a drawn frame that used one is out of date.
