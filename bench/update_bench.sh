@@ -210,6 +210,7 @@ echo "update of $files x $kib KiB from nginx on 127.0.0.1:$port, $pairs pairs pe
 : >"$work/phases"
 : >"$work/intervals"
 : >"$work/between"
+: >"$work/starts"
 : >"$work/p99s"
 : >"$work/navs"
 for mode in paced back-to-back; do
@@ -231,19 +232,24 @@ for mode in paced back-to-back; do
     echo "$anchor_ms" >>"$work/anchors"
     ratio "$app_ms" "$anchor_ms" >>"$work/ratios"
     if [ "$mode" = paced ]; then
-      # The frames of the download: those that began with the update or after it and ended before the
-      # scene was loaded (the frame that builds the scene is the scene loader's, not the download's).
+      # The frames of the download: those after the frame in which the update starts (the first to end
+      # at or after the log's "平台Android" line, whose time is cut to the millisecond), until the scene is
+      # loaded (the frame or poll that builds the scene is the scene loader's, not the download's). The
+      # starting frame, whose Update starts the update's flow, is reported on its own. The frame log has a
+      # line for each frame (last field 0) and for each poll between frames (1); a frame's interval is the
+      # frame and the polls that follow it until the next frame.
       : >"$work/these"
-      # The frame log has a line for each frame (last field 0) and for each poll between frames (1); a
-      # frame's interval is the frame and the polls that follow it until the next frame (the poll that
-      # builds the scene, when it is one, is left out as that frame is).
       if [ -f "$data.frames" ]; then
         awk -v a="$((start * 1000))" -v b="$((stop * 1000))" '
           function flush() { if (open) { print frame / 1000 >these; print (frame + polls) / 1000 >intervals } }
-          $8 == 0 { flush(); open = ($1 + 1000 >= a && $1 + $2 < b); frame = $2; polls = 0
+          $8 == 0 { flush(); open = started && $1 + $2 < b; frame = $2; polls = 0
+                    if (!started && $1 + $2 >= a) {
+                      started = 1
+                      print $2 / 1000, $4 / 1000, $7 / 1000 >>starts
+                    }
                     if (open) print $3 / 1000, $4 / 1000, $5 / 1000, $6 / 1000, $7 / 1000 >>phases }
-          $8 == 1 && $1 + $2 < b { polls += $2; if (open) print $2 / 1000 >>between }
-          END { flush() }' these="$work/these" intervals="$work/intervals.one" \
+          $8 == 1 && started && $1 + $2 < b { polls += $2; print $2 / 1000 >>between }
+          END { flush() }' these="$work/these" intervals="$work/intervals.one" starts="$work/starts" \
           phases="$work/phases" between="$work/between" "$data.frames"
         cat "$work/intervals.one" >>"$work/intervals"
       fi
@@ -269,6 +275,7 @@ echo "paced frames during the updates: $frame_count; main-thread work per frame 
   "max $(sort -g "$work/frames" | percentile 1); p99 of each update $(stats <"$work/p99s")"
 echo "  p99 by phase (ms): poll $(phase_p99 1), updates $(phase_p99 2), coroutines $(phase_p99 3)," \
   "scene loads $(phase_p99 4), render $(phase_p99 5)"
+echo "  the frame that starts each update (ms): $(awk '{ printf "%s%s (Update %s, render %s)", n++ ? ", " : "", $1, $2, $3 }' "$work/starts")"
 echo "  polls between frames: $(wc -l <"$work/between"), each p50 $(sort -g "$work/between" | percentile 0.5)," \
   "p99 $(sort -g "$work/between" | percentile 0.99) ms; work per frame interval (frame and the polls after it):" \
   "p50 $(sort -g "$work/intervals" | percentile 0.5), p99 $(sort -g "$work/intervals" | percentile 0.99)," \
