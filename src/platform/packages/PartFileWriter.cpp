@@ -28,14 +28,16 @@ std::string SyncDirectory(const std::filesystem::path& folder) {
 }  // namespace
 
 struct PartFileWriter::Job {
-    enum class Kind { Open, Append, Commit, Discard, Close, Sync, Verify };
+    enum class Kind { Open, Append, Commit, Discard, Close, Sync, Verify, Work };
     Kind kind;
     FileId id = 0;
     std::filesystem::path path;
     int64_t size = 0;   // Verify: the size the file must have
     std::string bytes;  // Append: the data; Commit and Verify: the expected sha256
     CommitCallback done;
-    FileCheck check;  // Commit: run once the file has its name
+    FileCheck check;             // Commit: run once the file has its name
+    std::function<void()> work;  // Work: what runs on the lane
+    std::function<void()> then;  // Work: what runs on the main thread after it
 };
 
 struct PartFileWriter::File {
@@ -65,11 +67,17 @@ PartFileWriter::PartFileWriter(int threads) {
 void PartFileWriter::StartThreads() {
     if (_threadsStarted) return;
     _threadsStarted = true;
-    for (auto& lane : _lanes)
-        lane->thread = std::thread([this, l = lane.get()] { Run(*l); });
+    // Starting a thread takes tens of microseconds: the first lane starts the others, so the frame that
+    // queues the first operation pays for one. Jobs queued meanwhile wait in their lanes.
+    _lanes[0]->thread = std::thread([this] {
+        for (size_t i = 1; i < _lanes.size(); ++i)
+            _lanes[i]->thread = std::thread([this, l = _lanes[i].get()] { Run(*l); });
+        Run(*_lanes[0]);
+    });
 }
 
 PartFileWriter::~PartFileWriter() {
+    // NOTE: in lane order: the first lane's thread has started the others' by the time it is joined.
     for (auto& lane : _lanes) {
         {
             std::lock_guard lock(lane->mutex);
@@ -170,6 +178,15 @@ void PartFileWriter::Verify(std::filesystem::path path, int64_t size, std::strin
     Queue(lane, std::move(job));
 }
 
+void PartFileWriter::Offload(std::function<void()> work, std::function<void()> done) {
+    auto job = std::make_unique<Job>();
+    job->kind = Job::Kind::Work;
+    job->work = std::move(work);
+    job->then = std::move(done);
+    const size_t lane = _nextWorkLane++ % _lanes.size();
+    Queue(lane, std::move(job));
+}
+
 void PartFileWriter::Discard(FileId id) {
     auto job = std::make_unique<Job>();
     job->kind = Job::Kind::Discard;
@@ -220,10 +237,13 @@ void PartFileWriter::Run(Lane& lane) {
 
 void PartFileWriter::Finished(CommitCallback done, std::string error) {
     if (!done) return;
+    Finished([done = std::move(done), error = std::move(error)] { done(error.empty(), error); });
+}
+
+void PartFileWriter::Finished(std::function<void()> completion) {
     {
         std::lock_guard lock(_mutex);
-        _completions.push_back(
-            [done = std::move(done), error = std::move(error)] { done(error.empty(), error); });
+        _completions.push_back(std::move(completion));
     }
     // The caller goes on from there: a frame loop that waits hands it on now (FrameWake).
     FrameWake::Notify();
@@ -232,6 +252,15 @@ void PartFileWriter::Finished(CommitCallback done, std::string error) {
 void PartFileWriter::Execute(Lane& lane, Job& job) {
     auto& files = lane.files;
     if (job.kind == Job::Kind::Sync) return Finished(std::move(job.done), SyncDirectory(job.path));
+    if (job.kind == Job::Kind::Work) {
+        try {
+            job.work();
+        } catch (...) {
+            // Its result stays as the caller made it, which says nothing was found.
+        }
+        if (job.then) Finished(std::move(job.then));
+        return;
+    }
     if (job.kind == Job::Kind::Verify)
         return Finished(std::move(job.done), ContentHash::CheckFile(job.path, job.size, job.bytes));
     if (job.kind == Job::Kind::Open) {

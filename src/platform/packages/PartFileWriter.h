@@ -62,6 +62,10 @@ class PartFileWriter {
     // Checks that the file at `path` has `size` bytes and that sha256; `done` runs on the main thread. The
     // file is left as it is either way.
     void Verify(std::filesystem::path path, int64_t size, std::string sha256Hex, CommitCallback done);
+    // Runs `work` on a writer thread, then `done` on the main thread: for a package's slow looks at texts
+    // and files (a fetched manifest's parse, which archives its cache holds) that would make a long frame.
+    // `work` may touch only what it owns (it is the main thread's until it runs, and `done`'s after).
+    void Offload(std::function<void()> work, std::function<void()> done);
     // Blocks until every queued operation has run; callbacks still wait for DeliverCompletions.
     void Drain();
     // Main thread: runs the callbacks of finished commits.
@@ -82,10 +86,12 @@ class PartFileWriter {
     void Execute(Lane& lane, Job& job);
     // Queues `done` for the main thread.
     void Finished(CommitCallback done, std::string error);
+    void Finished(std::function<void()> completion);
 
     std::vector<std::unique_ptr<Lane>> _lanes;
     bool _threadsStarted = false;
-    std::mutex _mutex;  // guards _nextId, _laneOf and _completions
+    size_t _nextWorkLane = 0;  // main thread
+    std::mutex _mutex;         // guards _nextId, _laneOf and _completions
     FileId _nextId = 1;
     std::map<FileId, size_t> _laneOf;
     std::deque<std::function<void()>> _completions;

@@ -149,11 +149,17 @@ void ResourceDownloader::Tick() {
 
 void ResourceDownloader::StartMore() {
     const auto now = std::chrono::steady_clock::now();
+    // A call hands over at most a slot's worth, so that the start of a large download spreads over the next
+    // polls (the first ends come within milliseconds) instead of making one long one.
+    int started = 0;
     for (auto& item : _items) {
         // The fetcher's queue runs _maxParallel at once; the ones handed over beyond those begin the moment a
         // running one ends, without waiting for the next frame.
-        if (_done || _running >= _maxParallel * kHandedOverPerSlot) return;
-        if (item->state == Item::State::Queued && item->notBefore <= now) StartItem(*item);
+        if (_done || _running >= _maxParallel * kHandedOverPerSlot || started >= _maxParallel) return;
+        if (item->state == Item::State::Queued && item->notBefore <= now) {
+            StartItem(*item);
+            ++started;
+        }
     }
 }
 

@@ -109,18 +109,47 @@ Task<OperationResult> ResourcePackage::InitializeAsync(HostPlayModeParameters pa
     }
     _services = std::move(parameters);
     _mode = Mode::Host;
-    std::error_code ec;
-    std::filesystem::create_directories(_cacheFolder / "files", ec);
-    if (ec) {
+    const bool again = _initializeStatus == EOperationStatus::Succeed;
+    // The folders, the clean-up and the saved manifest's read and parse wait on the disk: a writer thread
+    // does them, and only the result comes back here.
+    struct Prepared {
+        std::error_code error;
+        std::optional<std::string> text;
+        std::optional<PackageManifest> manifest;
+        std::string problem;
+    };
+    auto prepared = std::make_shared<Prepared>();
+    prepared->error = std::make_error_code(std::errc::io_error);
+    Completion<bool> done;
+    std::weak_ptr<bool> alive = _alive;
+    _writer.Offload(
+        [prepared, folder = _cacheFolder] {
+            std::error_code ec;
+            std::filesystem::create_directories(folder / "files", ec);
+            prepared->error = ec;
+            if (ec) return;
+            // Partial downloads and temporary files of an interrupted run are never trusted.
+            for (const auto& entry : std::filesystem::directory_iterator(folder / "files", ec)) {
+                const auto& p = entry.path();
+                if (p.extension() == ".part" || p.extension() == ".tmp") std::filesystem::remove(p, ec);
+            }
+            prepared->text = Files::Read(folder / "manifest.json");
+            if (prepared->text)
+                prepared->manifest = PackageManifest::Parse(*prepared->text, &prepared->problem);
+        },
+        [done, alive]() mutable {
+            // A package gone meanwhile leaves its flow suspended; that flow is being stopped too.
+            if (!alive.expired()) done.Complete(true);
+        });
+    co_await done;
+    // Another call has set the package up meanwhile, from the same folder.
+    if (!again && _initializeStatus == EOperationStatus::Succeed) co_return OperationResult{true, {}};
+    if (prepared->error) {
         _initializeStatus = EOperationStatus::Failed;
-        co_return Failed(_name, "cannot create the cache folder: " + ec.message());
+        co_return Failed(_name, "cannot create the cache folder: " + prepared->error.message());
     }
-    // Partial downloads and temporary files of an interrupted run are never trusted.
-    for (const auto& entry : std::filesystem::directory_iterator(_cacheFolder / "files", ec)) {
-        const auto& p = entry.path();
-        if (p.extension() == ".part" || p.extension() == ".tmp") std::filesystem::remove(p, ec);
-    }
-    LoadSavedManifest();
+    if (prepared->text)
+        UseSavedManifest(std::move(*prepared->text), std::move(prepared->manifest), prepared->problem);
     _initializeStatus = EOperationStatus::Succeed;
     co_return OperationResult{true, {}};
 }
@@ -143,17 +172,14 @@ Task<OperationResult> ResourcePackage::InitializeAsync(OfflinePlayModeParameters
     co_return OperationResult{true, {}};
 }
 
-void ResourcePackage::LoadSavedManifest() {
-    auto text = Files::Read(_cacheFolder / "manifest.json");
-    if (!text) return;
-    std::string error;
-    auto manifest = PackageManifest::Parse(*text, &error);
+void ResourcePackage::UseSavedManifest(std::string text, std::optional<PackageManifest> manifest,
+                                       const std::string& error) {
     if (!manifest || manifest->package() != _name) {
         Log::Warning("package " + _name + ": ignoring the saved manifest: " + error);
         return;
     }
     _active = std::move(manifest);
-    _activeText = std::move(*text);
+    _activeText = std::move(text);
     _activeSaved = true;
 }
 
@@ -251,9 +277,10 @@ Task<OperationResult> ResourcePackage::UpdatePackageManifestAsync(std::string ve
     OperationResult fetched =
         co_await FetchText(PublishLayout::ManifestFileName(_name, version), timeoutSeconds, &body);
     if (!fetched.ok) co_return Failed(_name, fetched.error, fetched.kind);
-    std::string error;
-    auto manifest = PackageManifest::Parse(body, &error);
-    if (!manifest) co_return Failed(_name, error, FailureKind::Server);
+    std::shared_ptr<ManifestLook> look = co_await LookAtManifest(std::move(body));
+    body = std::move(look->text);
+    std::optional<PackageManifest>& manifest = look->manifest;
+    if (!manifest) co_return Failed(_name, look->error, FailureKind::Server);
     if (manifest->package() != _name || manifest->version() != version)
         co_return Failed(_name, "the manifest is of " + manifest->package() + " " + manifest->version(),
                          FailureKind::Server);
@@ -261,7 +288,7 @@ Task<OperationResult> ResourcePackage::UpdatePackageManifestAsync(std::string ve
         co_return Failed(_name, refused, FailureKind::Server);
     // The saved manifest again: nothing to write, nothing to go back to.
     if (_active && _activeSaved && body == _activeText && (!savePackageVersion || SavedVersionMatches())) {
-        co_await VerifyCachedFiles();
+        co_await VerifyCachedFiles(look->present);
         co_return OperationResult{true, {}};
     }
     // The saved manifest stays the one to go back to until a scene of the new one has loaded.
@@ -273,14 +300,41 @@ Task<OperationResult> ResourcePackage::UpdatePackageManifestAsync(std::string ve
     _activeText = std::move(body);
     _saveVersion = savePackageVersion;
     _activeSaved = false;
-    co_await VerifyCachedFiles();
+    co_await VerifyCachedFiles(look->present);
     if (!_active->HasScenes() && MissingFiles().empty() && !SaveActiveManifest())
         co_return Failed(_name, "cannot save the manifest in the cache", FailureKind::NoSpace);
     co_return OperationResult{true, {}};
 }
 
-Task<void> ResourcePackage::VerifyCachedFiles() {
+Task<std::shared_ptr<ResourcePackage::ManifestLook>> ResourcePackage::LookAtManifest(std::string text) {
+    auto look = std::make_shared<ManifestLook>();
+    look->text = std::move(text);
+    const bool host = _mode == Mode::Host;
+    const std::filesystem::path files = _cacheFolder / "files";
+    Completion<bool> done;
+    std::weak_ptr<bool> alive = _alive;
+    _writer.Offload(
+        [look, host, files] {
+            look->manifest = PackageManifest::Parse(look->text, &look->error);
+            if (!look->manifest || !host) return;
+            for (const auto& archive : look->manifest->archives()) {
+                if (!PackageNames::IsValidFileName(archive.name)) continue;
+                std::error_code ec;
+                if (std::filesystem::is_regular_file(files / archive.name, ec))
+                    look->present.insert(archive.name);
+            }
+        },
+        [done, alive]() mutable {
+            // A package gone meanwhile leaves its flow suspended; that flow is being stopped too.
+            if (!alive.expired()) done.Complete(true);
+        });
+    co_await done;
+    co_return look;
+}
+
+Task<void> ResourcePackage::VerifyCachedFiles(const std::set<std::string>& present) {
     if (!_active || _mode != Mode::Host) co_return;
+    _absent.clear();
     struct Pending {
         int left = 0;
         Completion<bool> all;
@@ -289,9 +343,11 @@ Task<void> ResourcePackage::VerifyCachedFiles() {
     std::weak_ptr<bool> alive = _alive;
     for (const auto& archive : _active->archives()) {
         if (!PackageNames::IsValidFileName(archive.name) || _verified.count(archive.name)) continue;
+        if (!present.count(archive.name)) {
+            _absent.insert(archive.name);
+            continue;
+        }
         auto path = _cacheFolder / "files" / archive.name;
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(path, ec)) continue;
         ++pending->left;
         _writer.Verify(path, archive.size, archive.sha256,
                        [this, alive, pending, name = archive.name, path](bool ok, const std::string& why) {
@@ -316,11 +372,14 @@ Task<void> ResourcePackage::VerifyCachedFiles() {
 
 bool ResourcePackage::IsCached(const PackageArchive& archive) {
     if (!PackageNames::IsValidFileName(archive.name)) return false;
+    const bool verified = _verified.count(archive.name) > 0;
+    if (!verified && _absent.count(archive.name)) return false;
     auto path = _cacheFolder / "files" / archive.name;
     std::error_code ec;
-    if (_verified.count(archive.name)) {
+    if (verified) {
         if (std::filesystem::is_regular_file(path, ec)) return true;
         _verified.erase(archive.name);
+        if (_absent.count(archive.name)) return false;
     }
     if (!std::filesystem::is_regular_file(path, ec) ||
         !ContentHash::CheckFile(path, archive.size, archive.sha256).empty()) {

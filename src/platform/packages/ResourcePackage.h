@@ -88,9 +88,18 @@ class ResourcePackage {
     enum class Mode { None, Host, Offline };
     Task<OperationResult> FetchText(std::string fileName, int timeoutSeconds, std::string* body);
     bool IsCached(const PackageArchive& archive);
-    // Checks the active manifest's cached archives that this run has not checked yet on the writer's
-    // threads, so that a large package costs no long frame; damaged ones are removed.
-    Task<void> VerifyCachedFiles();
+    // A fetched manifest's text as a writer thread read it: parsed and checked (or why not), and which of
+    // its archives the cache holds as files, so that neither the parse nor the look costs a long frame.
+    struct ManifestLook {
+        std::string text;
+        std::optional<PackageManifest> manifest;
+        std::string error = "the manifest could not be read";
+        std::set<std::string> present;
+    };
+    Task<std::shared_ptr<ManifestLook>> LookAtManifest(std::string text);
+    // Checks the active manifest's cached archives (those `present`) that this run has not checked yet on
+    // the writer's threads, so that a large package costs no long frame; damaged ones are removed.
+    Task<void> VerifyCachedFiles(const std::set<std::string>& present);
     bool IsBuildin(const PackageArchive& archive) const;
     std::vector<PackageArchive> MissingFiles();
     bool SaveActiveManifest();
@@ -98,7 +107,9 @@ class ResourcePackage {
     bool AllPresent(const PackageManifest& manifest);
     Task<OperationResult> LoadSceneOnce(std::string scenePath, LoadSceneMode mode);
     AssetBundle* OpenArchive(const PackageArchive& archive, std::string* error);
-    void LoadSavedManifest();
+    // The manifest saved in the cache, as read at set-up (`error` says why it is not one).
+    void UseSavedManifest(std::string text, std::optional<PackageManifest> manifest,
+                          const std::string& error);
     // version.txt names the active manifest's version.
     bool SavedVersionMatches() const;
     // Why `manifest` may not replace the active one: over a limit, or describing an archive this package
@@ -124,6 +135,9 @@ class ResourcePackage {
     bool _saveVersion = false;
     bool _activeSaved = false;
     std::set<std::string> _verified;
+    // Archives of the active manifest that its last look found missing from the cache: not cached unless a
+    // download has verified them since, so that no frame looks for each of them again.
+    std::set<std::string> _absent;
     std::map<std::string, std::unique_ptr<AssetBundle>> _bundles;
     std::chrono::milliseconds _retryDelay{1000};
     PackageLimits _limits;

@@ -269,11 +269,14 @@ HttpMulti::TransferId HttpMulti::Start(HttpRequest request) {
     TransferId id = t->id;
     _transfers.emplace(
         id, Entry{t, std::move(request.onData), std::move(request.onChunk), std::move(request.onDone)});
+    bool wake = false;
     {
         std::lock_guard lock(_mutex);
+        // Transfers that wait already have woken the thread, which takes them all at once.
+        wake = _toAdd.empty();
         _toAdd.push_back(std::move(t));
     }
-    Wake();
+    if (wake) Wake();
     return id;
 }
 
