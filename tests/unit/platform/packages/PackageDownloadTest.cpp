@@ -370,6 +370,33 @@ TEST_F(PackageDownloadTest, AStrayPartOrAMissingFileIsNotTrustedAndTheOldVersion
     EXPECT_FALSE(std::filesystem::exists(Files("Home") / "stale.bundle")) << "pruned once version 2 is saved";
 }
 
+// The cache's set-up happens off the main thread: two set-ups under way at once both succeed, and the
+// package has the saved version, whichever ends first.
+TEST_F(PackageDownloadTest, TwoSetUpsAtOnceBothSucceedWithTheSavedVersion) {
+    RemoteFile v1 = MakeFile("version one");
+    Publish("/a", "Home", "1", {v1});
+    ResourcePackage* p = Prepare("Home");
+    auto download = p->CreateResourceDownloader(2, 0, 10);
+    download->BeginDownload();
+    ASSERT_TRUE(Run(download->Wait())->ok);
+    download.reset();
+    Restart();
+    WriteFile(Files("Home") / (v1.name + ".part"), "left by a killed run");
+    p = _packages->CreatePackage("Home");
+    HostPlayModeParameters params;
+    params.remoteServices = std::make_shared<TestRemote>(_server.Url() + "/a", _server.Url() + "/a");
+    std::optional<OperationResult> first, second;
+    _rt->scheduler().Start(Capture(p->InitializeAsync(params), &first), nullptr, "first");
+    _rt->scheduler().Start(Capture(p->InitializeAsync(params), &second), nullptr, "second");
+    ASSERT_TRUE(::test::StepUntil(*_rt, [&] { return first && second; }));
+    EXPECT_TRUE(first->ok) << first->error;
+    EXPECT_TRUE(second->ok) << second->error;
+    EXPECT_EQ(p->InitializeStatus(), EOperationStatus::Succeed);
+    ASSERT_TRUE(p->ActiveManifest());
+    EXPECT_EQ(p->ActiveManifest()->version(), "1");
+    EXPECT_FALSE(std::filesystem::exists(Files("Home") / (v1.name + ".part")));
+}
+
 TEST_F(PackageDownloadTest, ACachedFileDamagedOnDiskIsFoundAtTheNextStartAndFetchedAgain) {
     RemoteFile kept = MakeFile("kept archive"), hurt = MakeFile(std::string(300000, 'h'));
     Publish("/a", "Home", "1", {kept, hurt});

@@ -4,11 +4,16 @@
 #include <sodium.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <sstream>
+#include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "LoopbackHttpServer.h"
 #include "StepUntil.h"
@@ -112,6 +117,37 @@ TEST_F(PartFileWriterTest, AFolderThatCannotBeWrittenFailsTheCommitWithTheReason
     _writer.SyncFolder(_dir, [&](bool ok, const std::string&) { synced = ok; });
     Settle();
     EXPECT_TRUE(synced);
+}
+
+// Offloaded work runs on a writer thread, its result reaches the main thread only through DeliverCompletions,
+// and a piece of work that throws still reports.
+TEST_F(PartFileWriterTest, OffloadedWorkRunsOnAWriterThreadAndReportsOnTheMainThread) {
+    const auto mainThread = std::this_thread::get_id();
+    struct Result {
+        std::thread::id thread;
+        int value = 0;
+    };
+    std::vector<std::shared_ptr<Result>> results;
+    std::vector<int> reported;
+    for (int i = 0; i < 8; ++i) {
+        auto result = std::make_shared<Result>();
+        results.push_back(result);
+        _writer.Offload(
+            [result, i] {
+                result->thread = std::this_thread::get_id();
+                if (i == 3) throw std::runtime_error("broken");
+                result->value = i * 10;
+            },
+            [&reported, result] { reported.push_back(result->value); });
+    }
+    _writer.Drain();
+    EXPECT_TRUE(reported.empty()) << "callbacks wait for the main thread";
+    _writer.DeliverCompletions();
+    ASSERT_EQ(reported.size(), results.size());
+    std::sort(reported.begin(), reported.end());
+    EXPECT_EQ(reported, (std::vector<int>{0, 0, 10, 20, 40, 50, 60, 70}));
+    for (const auto& r : results)
+        EXPECT_NE(r->thread, mainThread);
 }
 
 // The downloader's data path: the network thread appends what it receives, the main thread commits once the
