@@ -1,6 +1,8 @@
 #include "platform/packages/PartFileWriter.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sodium.h>
 #include <unistd.h>
 
@@ -93,18 +95,18 @@ PartFileWriter::~PartFileWriter() {
     }
 }
 
-void PartFileWriter::Queue(size_t lane, std::unique_ptr<Job> job) {
+void PartFileWriter::Queue(size_t lane, std::unique_ptr<Job> job, Wake wake) {
     StartThreads();
-    Push(lane, std::move(job));
+    Push(lane, std::move(job), wake);
 }
 
-void PartFileWriter::Push(size_t lane, std::unique_ptr<Job> job) {
+void PartFileWriter::Push(size_t lane, std::unique_ptr<Job> job, Wake wake) {
     Lane& l = *_lanes[lane];
     {
         std::lock_guard lock(l.mutex);
         l.jobs.push_back(std::move(job));
     }
-    l.wake.notify_one();
+    if (wake == Wake::Now) l.wake.notify_one();
 }
 
 void PartFileWriter::QueueForFile(std::unique_ptr<Job> job, bool last) {
@@ -132,7 +134,9 @@ PartFileWriter::FileId PartFileWriter::Open(std::filesystem::path part, int64_t 
         _laneOf[job->id] = lane;
     }
     FileId id = job->id;
-    Queue(lane, std::move(job));
+    // Waking a sleeping lane costs the caller a system call: the file's first bytes or its end, queued
+    // behind this, wake the lane for both.
+    Queue(lane, std::move(job), Wake::Later);
     return id;
 }
 
@@ -203,6 +207,7 @@ void PartFileWriter::Close(FileId id) {
 
 void PartFileWriter::Drain() {
     for (auto& lane : _lanes) {
+        lane->wake.notify_one();  // for an open queued without waking its lane
         std::unique_lock lock(lane->mutex);
         lane->idle.wait(lock, [&] { return lane->jobs.empty() && !lane->busy; });
     }
@@ -219,6 +224,11 @@ void PartFileWriter::DeliverCompletions() {
 }
 
 void PartFileWriter::Run(Lane& lane) {
+    // Hashing a file takes a while: a lane that the main thread wakes must not take the processor from it,
+    // which a woken thread of the normal policy would (the frame waited for the lane's work to end).
+    sched_param batch{};
+    batch.sched_priority = 0;
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
     for (;;) {
         std::unique_ptr<Job> job;
         {

@@ -77,9 +77,11 @@ class PartFileWriter {
     struct Lane;
     // Main thread.
     void StartThreads();
-    void Queue(size_t lane, std::unique_ptr<Job> job);
+    // Later: the job waits until the next one queued on its lane wakes it (or a Drain).
+    enum class Wake { Now, Later };
+    void Queue(size_t lane, std::unique_ptr<Job> job, Wake wake = Wake::Now);
     // Any thread, once the threads run.
-    void Push(size_t lane, std::unique_ptr<Job> job);
+    void Push(size_t lane, std::unique_ptr<Job> job, Wake wake = Wake::Now);
     // Queues on the lane of the job's file; `last` for the operation that closes the file.
     void QueueForFile(std::unique_ptr<Job> job, bool last);
     void Run(Lane& lane);

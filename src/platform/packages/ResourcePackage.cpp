@@ -443,7 +443,7 @@ std::unique_ptr<ResourceDownloader> ResourcePackage::CreateResourceDownloader(in
         names.push_back(m.name);
     auto downloader = std::make_unique<ResourceDownloader>(
         std::move(missing), _cacheFolder / "files", _services.remoteServices, maxParallel, retries,
-        timeoutSeconds, _http, _writer, [this, alive, version, names] {
+        timeoutSeconds, _http, _writer, [this, alive, version, names = std::move(names)] {
             if (alive.expired()) return;
             for (const auto& n : names)
                 _verified.insert(n);

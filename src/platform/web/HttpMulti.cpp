@@ -180,8 +180,11 @@ void HttpMulti::MarkReady(Transfer& t) {
 void HttpMulti::MarkEnded(Transfer& t) {
     t.finished = true;
     MarkReady(t);
+}
+
+void HttpMulti::WakeFrameLoop() {
     // An end is what a waiting flow goes on with: the frame loop hands it on now, not a frame later. Bytes
-    // alone wait for the next frame.
+    // alone wait for the next frame. NOTE: called without _mutex, which the woken main thread takes at once.
     FrameWake::Notify();
 }
 
@@ -330,6 +333,7 @@ void HttpMulti::Begin(const std::shared_ptr<Transfer>& t) {
         t->error = "cannot add the transfer for " + t->url;
         MarkEnded(*t);
     }
+    WakeFrameLoop();
     if (t->holdsSlot) {
         t->holdsSlot = false;
         FreeSlot(t->queue);
@@ -560,9 +564,11 @@ void HttpMulti::Run() {
             curl_multi_remove_handle(multi, easy);
             curl_easy_cleanup(easy);
             t->easy = nullptr;
+            bool ended = false;
             {
                 std::lock_guard lock(_mutex);
-                if (!t->dropped) {
+                ended = !t->dropped;
+                if (ended) {
                     t->aborted = t->refused;
                     t->code = t->refused ? CURLE_WRITE_ERROR : code;
                     t->status = status;
@@ -571,6 +577,7 @@ void HttpMulti::Run() {
                     MarkEnded(*t);
                 }
             }
+            if (ended) WakeFrameLoop();
             // The queue's next transfer begins now, not a frame later.
             if (t->holdsSlot) {
                 t->holdsSlot = false;

@@ -78,8 +78,10 @@ class HttpMulti : public HttpFetcher {
     void Deliver();
     // Network thread, with _mutex held: the transfer has something for the next Poll.
     void MarkReady(Transfer& transfer);
-    // Network thread, with _mutex held: the transfer has ended; wakes a frame loop that waits (FrameWake).
+    // Network thread, with _mutex held: the transfer has ended; WakeFrameLoop follows, once _mutex is free.
     void MarkEnded(Transfer& transfer);
+    // Network thread: wakes a frame loop that waits for its next frame (FrameWake), to take what has ended.
+    static void WakeFrameLoop();
     // Network thread: adds the transfer to the multi handle, or ends it at once when that fails.
     void Begin(const std::shared_ptr<Transfer>& transfer);
     // Network thread: a transfer of `queue` has ended or was dropped; begins the next waiting one.
