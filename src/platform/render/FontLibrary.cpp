@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "platform/app/Application.h"
 #include "platform/base/Log.h"
@@ -114,8 +115,16 @@ FontLibrary::FontLibrary(std::filesystem::path folder)
 
 FontLibrary::~FontLibrary() {
     for (Face* face : {&_regular, &_bold, &_emoji, &_symbols, &_symbolsBold})
-        if (face->font) TTF_CloseFont(face->font);
+        for (const Face::Open& open : face->sizes)
+            TTF_CloseFont(open.font);
     if (_ttfReady) TTF_Quit();
+}
+
+size_t FontLibrary::fontsOpen() const {
+    size_t n = 0;
+    for (const Face* face : {&_regular, &_bold, &_emoji, &_symbols, &_symbolsBold})
+        n += face->sizes.size();
+    return n;
 }
 
 void FontLibrary::SetUpFace(Face& face, const char* file, const char* systemFolder, long index) {
@@ -141,17 +150,50 @@ bool FontLibrary::Open(Face& face) {
         face.fixedSize = TTF_FontHeight(face.font) > kProbeSize * 4;
         face.size = kProbeSize;
         if (embolden) TTF_SetFontStyle(face.font, TTF_STYLE_BOLD);
+        face.sizes.push_back({face.font, kProbeSize, ++_uses});
+        face.openedFile = file;
+        face.emboldened = embolden;
         ++_facesOpened;
         return true;
     }
     return false;
 }
 
+TTF_Font* FontLibrary::OpenSize(const Face& face, int pixelSize) {
+    SDL_RWops* rw = SDL_RWFromFile(face.openedFile.c_str(), "rb");
+    if (!rw) return nullptr;
+    TTF_Font* font = TTF_OpenFontIndexRW(rw, 1, pixelSize, face.index);
+    if (font && face.emboldened) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+    return font;
+}
+
 FontLibrary::Face* FontLibrary::Sized(Face& face, int pixelSize) {
     if (!Open(face)) return nullptr;
     pixelSize = std::clamp(pixelSize, 1, kMaxPixelSize);
     if (face.fixedSize || face.size == pixelSize) return &face;
-    if (TTF_SetFontSize(face.font, pixelSize) == 0) face.size = pixelSize;
+    auto lru = face.sizes.begin();
+    for (auto it = face.sizes.begin(); it != face.sizes.end(); ++it) {
+        if (it->size == pixelSize) {
+            it->used = ++_uses;
+            face.font = it->font;
+            face.size = pixelSize;
+            return &face;
+        }
+        if (it->used < lru->used) lru = it;
+    }
+    if (face.sizes.size() < kSizesPerFace) {
+        if (TTF_Font* font = OpenSize(face, pixelSize)) {
+            face.sizes.push_back({font, pixelSize, ++_uses});
+            face.font = font;
+            face.size = pixelSize;
+            return &face;
+        }
+    }
+    // As many sizes open as are kept (or no more can be opened): the one used longest ago changes size.
+    if (TTF_SetFontSize(lru->font, pixelSize) == 0) lru->size = pixelSize;
+    lru->used = ++_uses;
+    face.font = lru->font;
+    face.size = lru->size;
     return &face;
 }
 
@@ -287,25 +329,26 @@ SDL_Surface* FontLibrary::Render(std::string_view text, int pixelSize, FontWeigh
 }
 
 bool FontLibrary::WarmStep() {
-    // One face or one drawing per step: each is a few milliseconds, well inside a splash frame.
-    switch (_warmStep) {
-        case 0:
-            Main(FontWeight::Regular, 30);
-            break;
-        case 1:
-            Main(FontWeight::Bold, 30);
-            break;
-        case 2:
-            SDL_FreeSurface(Render(kCommonText, 30, FontWeight::Regular, 0));
-            break;
-        case 3:
-            SDL_FreeSurface(Render(kCommonText, 30, FontWeight::Bold, 0));
-            break;
-        default:
-            return false;
+    // One face, size or drawing per step: each is a millisecond or a few, well inside a splash frame. The
+    // sizes are those the pages use most, each opened ahead of the page that first draws it.
+    static constexpr int kWarmSizes[] = {26, 24, 32, 34, 36, 28};
+    constexpr int kSizes = static_cast<int>(std::size(kWarmSizes));
+    const int step = _warmStep;
+    if (step == 0) {
+        Main(FontWeight::Regular, 30);
+    } else if (step == 1) {
+        Main(FontWeight::Bold, 30);
+    } else if (step == 2) {
+        SDL_FreeSurface(Render(kCommonText, 30, FontWeight::Regular, 0));
+    } else if (step == 3) {
+        SDL_FreeSurface(Render(kCommonText, 30, FontWeight::Bold, 0));
+    } else if (step < 4 + 2 * kSizes) {
+        const int i = step - 4;
+        Main(i % 2 ? FontWeight::Bold : FontWeight::Regular, kWarmSizes[i / 2]);
+    } else {
+        return false;
     }
     ++_warmStep;
-    return _warmStep < 4;
+    return _warmStep < 4 + 2 * kSizes;
 }
-
 }  // namespace platform

@@ -1,8 +1,10 @@
 #pragma once
 // The app's fonts. Noto Sans CJK (its Simplified Chinese face) draws the text, from the data folder's
 // "Fonts", else from the system's font folder; characters it lacks (emoji, rare symbols) come glyph by
-// glyph from fallback fonts: colour emoji, then a wide-coverage symbol font. Each face is opened once, and
-// only when a text needs it, and set to the pixel size of whatever is measured or drawn.
+// glyph from fallback fonts: colour emoji, then a wide-coverage symbol font. Each face is opened when a text
+// first needs it, at the pixel size asked; a few more sizes of it are kept open beside it (the least
+// recently used one is set to the next new size), because SDL_ttf drops a font's glyph cache whenever its
+// size changes, and labels of two sizes drawn in turn would draw every glyph afresh each time.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -27,8 +29,8 @@ class FontLibrary {
     FontLibrary(const FontLibrary&) = delete;
     FontLibrary& operator=(const FontLibrary&) = delete;
 
-    // The main face of `weight` set to `pixelSize`; null when no font file can be opened (logged once).
-    // NOTE: the face is shared by all sizes: it keeps this size only until the next call of this library.
+    // The main face of `weight` at `pixelSize`; null when no font file can be opened (logged once).
+    // NOTE: the font may be set to another size by a later call of this library: use it before then.
     TTF_Font* Get(int pixelSize, FontWeight weight);
 
     // The width of `text` drawn as one line, each glyph from the first font of the chain that has it.
@@ -40,12 +42,16 @@ class FontLibrary {
     int LineSkip(int pixelSize, FontWeight weight);
 
     // Prepares the fonts ahead of the first page, a small step per call (one call a frame): opens the main
-    // faces and draws the common characters once, so their tables and glyph data are read. False once
-    // everything is warm.
+    // faces and draws the common characters once, so their tables and glyph data are read, then opens the
+    // sizes the pages use most. False once everything is warm.
     bool WarmStep();
 
-    // Faces opened so far, each once.
+    // Faces opened so far, each counted once however many of its sizes are open.
     int facesOpened() const { return _facesOpened; }
+    // Sizes of one face kept open at most.
+    static constexpr size_t kSizesPerFace = 8;
+    // Fonts open now, all faces and sizes.
+    size_t fontsOpen() const;
 
     // The face of the collection that draws Simplified Chinese.
     static constexpr long kSimplifiedChineseFace = 2;
@@ -56,9 +62,18 @@ class FontLibrary {
         std::vector<std::pair<std::filesystem::path, bool>> files;
         long index = 0;
         bool tried = false;
-        TTF_Font* font = nullptr;
-        int size = 0;            // the pixel size it is set to
-        bool fixedSize = false;  // a bitmap font (colour emoji): drawn at its size, then scaled
+        TTF_Font* font = nullptr;  // the size asked for last
+        int size = 0;              // its pixel size
+        bool fixedSize = false;    // a bitmap font (colour emoji): drawn at its size, then scaled
+        // The sizes open, `font` among them, and the file they were opened from.
+        struct Open {
+            TTF_Font* font;
+            int size;
+            uint64_t used;
+        };
+        std::vector<Open> sizes;
+        std::filesystem::path openedFile;
+        bool emboldened = false;
     };
     // A stretch of text drawn with one face.
     struct Run {
@@ -67,6 +82,8 @@ class FontLibrary {
     };
 
     bool Open(Face& face);
+    // Another font of the face's file, at `pixelSize`; null when it cannot be opened.
+    TTF_Font* OpenSize(const Face& face, int pixelSize);
     Face* Sized(Face& face, int pixelSize);
     Face* Main(FontWeight weight, int pixelSize);
     // `text` split into runs by the first face of the chain that has each character.
@@ -81,6 +98,7 @@ class FontLibrary {
     bool _ttfReady = false;
     bool _reported = false;
     int _facesOpened = 0;
+    uint64_t _uses = 0;
     int _warmStep = 0;
 };
 

@@ -53,13 +53,21 @@ bool SameAsMainFaceAlone(FontLibrary& fonts, const std::string& text, int size, 
     return same;
 }
 
-TEST(FontLibrary, OpensEachFaceOnceWhateverTheSizes) {
+TEST(FontLibrary, OpensEachFaceOnceAndKeepsAFewOfItsSizesWhateverTheSizes) {
     FontLibrary fonts(TERVANE_TEST_DATA_DIR "/Fonts");
+    // Two sizes drawn in turn keep a font each (and so their glyphs): none is set to the other's size.
+    TTF_Font* small26 = fonts.Get(26, FontWeight::Regular);
+    TTF_Font* large30 = fonts.Get(30, FontWeight::Regular);
+    ASSERT_NE(small26, nullptr);
+    EXPECT_NE(small26, large30);
+    EXPECT_EQ(fonts.Get(26, FontWeight::Regular), small26);
+    EXPECT_EQ(fonts.Get(30, FontWeight::Regular), large30);
     for (int size = 12; size <= 84; size += 6) {
         ASSERT_NE(fonts.Get(size, FontWeight::Regular), nullptr);
         ASSERT_NE(fonts.Get(size, FontWeight::Bold), nullptr);
     }
     EXPECT_EQ(fonts.facesOpened(), 2);
+    EXPECT_EQ(fonts.fontsOpen(), 2 * FontLibrary::kSizesPerFace);
     // The shared face follows each request: sizes asked in turn measure as if each had its own face.
     const std::string text = "儿童视觉训练 Tervane";
     int small = fonts.Measure(text, 20, FontWeight::Regular);
