@@ -17,7 +17,6 @@ namespace {
 const char* kCjkFolder = "/usr/share/fonts/opentype/noto";
 const char* kEmojiFolder = "/usr/share/fonts/truetype/noto";
 const char* kSymbolFolder = "/usr/share/fonts/truetype/dejavu";
-constexpr int kProbeSize = 16;
 constexpr int kMaxPixelSize = 1000;
 
 // Colour emoji bitmaps are 1.17 em tall (136 x 128 pixels at 109 pixels per em): drawn at that height for
@@ -132,7 +131,7 @@ void FontLibrary::SetUpFace(Face& face, const char* file, const char* systemFold
     face.index = index;
 }
 
-bool FontLibrary::Open(Face& face) {
+bool FontLibrary::Open(Face& face, int pixelSize) {
     if (face.tried) return face.font != nullptr;
     face.tried = true;
     if (!_ttfReady) return false;
@@ -144,13 +143,13 @@ bool FontLibrary::Open(Face& face) {
         // each glyph, about three times the memory.
         SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
         if (!rw) continue;
-        face.font = TTF_OpenFontIndexRW(rw, 1, kProbeSize, face.index);
+        face.font = TTF_OpenFontIndexRW(rw, 1, pixelSize, face.index);
         if (!face.font) continue;
         // A bitmap font (the colour emoji) keeps the height of its one strike whatever size is asked.
-        face.fixedSize = TTF_FontHeight(face.font) > kProbeSize * 4;
-        face.size = kProbeSize;
+        face.fixedSize = TTF_FontHeight(face.font) > pixelSize * 4;
+        face.size = pixelSize;
         if (embolden) TTF_SetFontStyle(face.font, TTF_STYLE_BOLD);
-        face.sizes.push_back({face.font, kProbeSize, ++_uses});
+        face.sizes.push_back({face.font, pixelSize, ++_uses});
         face.openedFile = file;
         face.emboldened = embolden;
         ++_facesOpened;
@@ -168,8 +167,8 @@ TTF_Font* FontLibrary::OpenSize(const Face& face, int pixelSize) {
 }
 
 FontLibrary::Face* FontLibrary::Sized(Face& face, int pixelSize) {
-    if (!Open(face)) return nullptr;
     pixelSize = std::clamp(pixelSize, 1, kMaxPixelSize);
+    if (!Open(face, pixelSize)) return nullptr;
     if (face.fixedSize || face.size == pixelSize) return &face;
     auto lru = face.sizes.begin();
     for (auto it = face.sizes.begin(); it != face.sizes.end(); ++it) {
@@ -331,7 +330,7 @@ SDL_Surface* FontLibrary::Render(std::string_view text, int pixelSize, FontWeigh
 bool FontLibrary::WarmStep() {
     // One face, size or drawing per step: each is a millisecond or a few, well inside a splash frame. The
     // sizes are those the pages use most, each opened ahead of the page that first draws it.
-    static constexpr int kWarmSizes[] = {26, 24, 32, 34, 36, 28};
+    static constexpr int kWarmSizes[] = {26, 36};
     constexpr int kSizes = static_cast<int>(std::size(kWarmSizes));
     const int step = _warmStep;
     if (step == 0) {

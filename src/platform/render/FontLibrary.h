@@ -48,8 +48,10 @@ class FontLibrary {
 
     // Faces opened so far, each counted once however many of its sizes are open.
     int facesOpened() const { return _facesOpened; }
+    // The size a face is first opened at when no size is asked (to look up its characters).
+    static constexpr int kProbeSize = 16;
     // Sizes of one face kept open at most.
-    static constexpr size_t kSizesPerFace = 8;
+    static constexpr size_t kSizesPerFace = 3;
     // Fonts open now, all faces and sizes.
     size_t fontsOpen() const;
 
@@ -81,7 +83,8 @@ class FontLibrary {
         Face* face;
     };
 
-    bool Open(Face& face);
+    // Opens the face at `pixelSize` the first time it is asked for; false when it cannot be opened.
+    bool Open(Face& face, int pixelSize = kProbeSize);
     // Another font of the face's file, at `pixelSize`; null when it cannot be opened.
     TTF_Font* OpenSize(const Face& face, int pixelSize);
     Face* Sized(Face& face, int pixelSize);
