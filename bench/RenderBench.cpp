@@ -10,6 +10,8 @@
 //   frames: its cost per frame and the memory it holds must stay flat.
 #include <benchmark/benchmark.h>
 
+#include "PublishedPackage.h"
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -68,10 +70,7 @@ std::string IdleScene() {
     return Json{{"objects", Json::array({canvas})}}.dump();
 }
 
-std::filesystem::path BuildDir() {
-    std::error_code ec;
-    return std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().parent_path();
-}
+using bench::BuildDir;
 
 // The fonts of the build's data folder when it is there, else the system's.
 std::filesystem::path FontFolder() {
@@ -79,13 +78,6 @@ std::filesystem::path FontFolder() {
     auto fonts = BuildDir() / "data" / "Fonts";
     return std::filesystem::exists(fonts, ec) ? fonts
                                               : std::filesystem::path("/usr/share/fonts/opentype/noto");
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 // Resident memory of this process, in MiB.
@@ -159,25 +151,8 @@ BENCHMARK(BM_RenderOneLabelChanging)->ArgName("new_text")->Arg(0)->Arg(1)->Unit(
 
 // The login page's scene file from this build's published package, unscrambled.
 bool LoginPageScene(std::string* path, std::string* text) {
-    namespace fs = std::filesystem;
-    fs::path folder = BuildDir() / "publish/Tervane/Android/100/LoginRegister";
-    std::string version = ReadFile(folder / "LoginRegister.version");
-    version.erase(version.find_last_not_of('\n') + 1);
-    auto manifest =
-        Json::parse(ReadFile(folder / ("LoginRegister_" + version + ".manifest.json")), nullptr, false);
-    if (!manifest.is_object() || manifest["scenes"].empty()) return false;
-    *path = manifest["scenes"].begin().key();
-    std::string archive = manifest["scenes"].begin().value();
-    std::string stored = ReadFile(folder / archive);
-    std::vector<uint8_t> bytes(stored.begin(), stored.end());
-    for (auto& b : bytes)
-        b ^= TERVANE_BUNDLE_KEY;
-    uint32_t crc = 0;
-    for (auto& a : manifest["archives"])
-        if (a["name"] == archive) crc = static_cast<uint32_t>(std::stoul(a["crc32"].get<std::string>()));
-    std::string error;
-    auto bundle = platform::AssetBundle::LoadFromStream(
-        std::make_unique<platform::MemoryStream>(std::move(bytes)), crc, 1024, &error);
+    path->clear();
+    auto bundle = bench::OpenPublishedScene("LoginRegister", path);
     if (!bundle) return false;
     auto scene = bundle->ReadText(*path);
     if (!scene) return false;

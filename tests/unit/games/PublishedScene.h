@@ -10,19 +10,11 @@
 #include <sstream>
 #include <string>
 
-#include "platform/assets/AssetBundle.h"
-#include "platform/assets/MemoryStream.h"
+#include "PublishedArchive.h"
 #include "platform/runtime/Runtime.h"
 #include "scenes/MainDataManager.h"
 
 namespace gamestest {
-
-inline std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 class PublishedScene {
   public:
@@ -48,24 +40,10 @@ class PublishedScene {
         namespace fs = std::filesystem;
         _bundle.reset();
         _package = scene;
-        fs::path folder =
-            fs::path(TERVANE_TEST_DATA_DIR).parent_path() / "publish/Tervane/Android/100" / scene;
-        std::string version = ReadFile(folder / (scene + ".version"));
-        version.erase(version.find_last_not_of('\n') + 1);
-        auto manifest = nlohmann::json::parse(ReadFile(folder / (scene + "_" + version + ".manifest.json")));
         std::string path = MainDataManager::GetInstance().GetScenePath(scene);
-        std::string archive = manifest["scenes"].value(path, "");
-        ASSERT_FALSE(archive.empty()) << path;
-        std::string stored = ReadFile(folder / archive);
-        std::vector<uint8_t> bytes(stored.begin(), stored.end());
-        for (auto& b : bytes)
-            b ^= TERVANE_BUNDLE_KEY;
-        uint32_t crc = 0;
-        for (auto& a : manifest["archives"])
-            if (a["name"] == archive) crc = static_cast<uint32_t>(std::stoul(a["crc32"].get<std::string>()));
         std::string error;
-        _bundle = platform::AssetBundle::LoadFromStream(
-            std::make_unique<platform::MemoryStream>(std::move(bytes)), crc, 1024, &error);
+        _bundle = ::test::OpenPublishedArchive(fs::path(TERVANE_TEST_DATA_DIR).parent_path() / "publish",
+                                               scene, &path, &error);
         ASSERT_TRUE(_bundle) << error;
     }
 
