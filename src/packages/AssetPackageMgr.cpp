@@ -251,8 +251,9 @@ void AssetPackageMgr::SetPackageSystem(platform::PackageSystem* system) {
 }
 
 std::string AssetPackageMgr::GetHostServerURL(const std::string& baseUrl, const std::string& packageName) {
-    const std::string suffix =
-        "/" + platform::PublishLayout::PackageFolder(platform::Application::Version(), packageName);
+    // Appended rather than "/" + folder, which g++ 12 at -O2 warns about wrongly (-Wrestrict).
+    std::string suffix = "/";
+    suffix += platform::PublishLayout::PackageFolder(platform::Application::Version(), packageName);
     if (baseUrl.size() >= suffix.size() &&
         baseUrl.compare(baseUrl.size() - suffix.size(), suffix.size(), suffix) == 0)
         return baseUrl;
