@@ -4,19 +4,15 @@
 // the first built-in scene and runs the frame loop, in real time or under the automation driver.
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
-#include <thread>
 #include <utility>
-#include <vector>
 
 #include "app/AppAutomation.h"
 #include "app/AppWiring.h"

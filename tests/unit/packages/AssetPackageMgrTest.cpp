@@ -30,6 +30,7 @@
 #include "platform/packages/ResourcePackage.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/runtime/Runtime.h"
+#include "unit/packages/ProgressScreen.h"
 #include "unit/packages/PublishedPackages.h"
 #include "unit/platform/web/FakeFetcher.h"
 
@@ -66,24 +67,8 @@ const std::string kServerError = "服务器暂时无法提供课程内容，请�
 class AssetPackageMgrTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        PlayerPrefs::SetStore(nullptr);
-        HttpsConfig::Hosts hosts = HttpsConfig::Defaults();
-        hosts.ResourceUrl = "http://main.test";
-        hosts.FallbackUrl = "http://fallback.test";
-        HttpsConfig::Use(hosts);
-        rt.AddService(packages);
-        AssetPackageMgr::SetPackageSystem(&packages);
-        ASSERT_TRUE(rt.scenes().LoadScene("InitScene"));
-        ASSERT_TRUE(HotUpdateCanvas::Instance);
-        canvas = HotUpdateCanvas::Instance.Get();
-        // Only the progress screen is wanted: the boot would move on to the login page (and make it the main
-        // package) once its splash has faded, which a slow machine reaches within one test.
-        GameObject* boot = rt.scenes().FindByPath("InitScene");
-        ASSERT_NE(boot, nullptr);
-        boot->SetActive(false);
-        Navigation::SetNavigator(nullptr);
-        GameStatic::UpdateMode = UpdateMode::HostPlayMode;
-        GameStatic::MainPackageName = "HomePage";
+        ASSERT_NO_FATAL_FAILURE(packagestest::OpenProgressScreen(rt, packages, "http://main.test",
+                                                                 "http://fallback.test", &canvas));
         Log::TakeRecent();
     }
     void TearDown() override {

@@ -27,6 +27,7 @@
 #include "platform/packages/ResourcePackage.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/runtime/Runtime.h"
+#include "unit/packages/ProgressScreen.h"
 #include "unit/packages/PublishedPackages.h"
 
 using namespace platform;
@@ -188,25 +189,9 @@ const HostileCase kCases[] = {
 class HostileContentTest : public ::testing::TestWithParam<HostileCase> {
   protected:
     void SetUp() override {
-        PlayerPrefs::SetStore(nullptr);
-        HttpsConfig::Hosts hosts = HttpsConfig::Defaults();
         // One address: a failure is not asked again of a fallback that is the same server.
-        hosts.ResourceUrl = server.Url();
-        hosts.FallbackUrl = server.Url();
-        HttpsConfig::Use(hosts);
-        rt.AddService(packages);
-        AssetPackageMgr::SetPackageSystem(&packages);
-        ASSERT_TRUE(rt.scenes().LoadScene("InitScene"));
-        ASSERT_TRUE(HotUpdateCanvas::Instance);
-        canvas = HotUpdateCanvas::Instance.Get();
-        // Only the progress screen is wanted: the boot would move on to the login page once its splash has
-        // faded.
-        GameObject* boot = rt.scenes().FindByPath("InitScene");
-        ASSERT_NE(boot, nullptr);
-        boot->SetActive(false);
-        Navigation::SetNavigator(nullptr);
-        GameStatic::UpdateMode = UpdateMode::HostPlayMode;
-        GameStatic::MainPackageName = "HomePage";
+        ASSERT_NO_FATAL_FAILURE(
+            packagestest::OpenProgressScreen(rt, packages, server.Url(), server.Url(), &canvas));
     }
     void TearDown() override {
         AssetPackageMgr::SetPackageSystem(nullptr);
