@@ -7,7 +7,9 @@
 // - the login page's first frame in a fresh process, with the fonts untouched and after the splash's
 //   frames have run: what a user waits for before the first page shows;
 // - a screen of labels that all change every frame (timers, counters, a status line), over a minute of
-//   frames: its cost per frame and the memory it holds must stay flat.
+//   frames: its cost per frame and the memory it holds must stay flat;
+// - a download's status line laid out and rasterised anew, back to back and a frame apart.
+#include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
 #include "PublishedPackage.h"
@@ -24,6 +26,7 @@
 #include "platform/assets/MemoryStream.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/base/Json.h"
+#include "platform/render/TextTextureCache.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/ui/Text.h"
 
@@ -250,5 +253,30 @@ void BM_LabelsChangingEveryFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LabelsChangingEveryFrame)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A download's status line laid out and rasterised anew each time (its numbers change), as the progress
+// screen draws it; paced 1: a frame's pause (16 ms) between two, so that the caches have gone cold as in
+// the app, where the line changes a few times a second.
+void BM_RasteriseStatusLine(benchmark::State& state) {
+    platform::FontLibrary fonts(FontFolder());
+    int n = 0;
+    for (auto _ : state) {
+        platform::TextKey key;
+        key.text = "正在下载第" + std::to_string(n % 200) + "/201个文件，总进度" + std::to_string(n) +
+                   ".00MB/50.00MB";
+        key.pixelSize = 30;
+        key.wrapWidth = 640;
+        SDL_Surface* s = platform::TextTextureCache::RenderSurface(fonts, key);
+        benchmark::DoNotOptimize(s);
+        SDL_FreeSurface(s);
+        ++n;
+        if (state.range(0)) {
+            state.PauseTiming();
+            SDL_Delay(16);
+            state.ResumeTiming();
+        }
+    }
+}
+BENCHMARK(BM_RasteriseStatusLine)->ArgName("paced")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

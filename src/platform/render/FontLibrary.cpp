@@ -9,6 +9,8 @@
 
 #include "platform/app/Application.h"
 #include "platform/base/Log.h"
+#include "platform/render/FontFile.h"
+#include "platform/render/TextLayout.h"
 #include "platform/text/Utf8.h"
 
 namespace platform {
@@ -23,14 +25,16 @@ constexpr int kMaxPixelSize = 1000;
 // the text's pixel size, they sit on the line as the font's designers meant.
 constexpr double kEmojiHeightPerEm = 128.0 / 109.0;
 
-// The characters of the first pages and of the dialogs every scene can open, drawn once while the splash
-// shows so that their glyph data is read from the font files before a page needs it.
+// The characters of the first pages, the progress screen and the dialogs every scene can open, drawn while
+// the splash shows at the sizes those pages use most, so that they are in the piece cache before a page
+// needs them.
 const char* kCommonText =
-    "0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz "
+    "0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz B KB MB GB "
     ".,:;!?%/()-+*#@…，。：；！？、（）“”《》"
     "登录注册手机号验证码密码获取发送重新忘记用户协议隐私政策我已阅读并同意确定取消退出软件设置窗口全屏模式"
     "正在下载第个文件总进度连接服务器加载失败请输入训练首页我的开始返回儿童视觉飞机大战清晰度文字选择连线"
-    "斜视自测远视量化版本昵称头像意见反馈修改注销账号提示已过期成功错误网络";
+    "斜视自测远视量化版本昵称头像意见反馈修改注销账号提示已过期成功错误网络发现资源有更新总计需要课程名称"
+    "信息中解压等待耐心无法到检查后试填空排序敏锐";
 
 bool Joins(uint32_t cp) {
     return cp == 0x200D || cp == 0xFE0E || cp == 0xFE0F || cp == 0x20E3 || (cp >= 0x1F3FB && cp <= 0x1F3FF) ||
@@ -79,8 +83,9 @@ SDL_Surface* Resample(SDL_Surface* src, int width, int height) {
     return dst;
 }
 
-// Copies `src` into `dst` at (x, y) where it is more opaque than what is there.
-void CopyOver(SDL_Surface* src, SDL_Surface* dst, int x, int y) {
+// Copies `src`, its alpha times `opacity` (0-255), into `dst` at (x, y) where it is more opaque than what
+// is there.
+void CopyOver(SDL_Surface* src, SDL_Surface* dst, int x, int y, uint8_t opacity) {
     for (int row = 0; row < src->h; ++row) {
         int dy = y + row;
         if (dy < 0 || dy >= dst->h) continue;
@@ -90,7 +95,35 @@ void CopyOver(SDL_Surface* src, SDL_Surface* dst, int x, int y) {
         for (int col = 0; col < src->w; ++col) {
             int dx = x + col;
             if (dx < 0 || dx >= dst->w) continue;
-            if ((s[col] >> 24) > (d[dx] >> 24)) d[dx] = s[col];
+            const uint32_t a = opacity == 255 ? s[col] >> 24 : ((s[col] >> 24) * opacity + 127) / 255;
+            if (a > (d[dx] >> 24)) d[dx] = (a << 24) | (s[col] & 0x00ffffff);
+        }
+    }
+}
+
+// Draws a piece's coverage, times `opacity` (0-255), into `dst` at (x, y) in `rgb`, where it is more opaque
+// than what is there: pieces and runs touch, and a plain blend would let one's transparent border cut into
+// its neighbour.
+void CoverOver(const uint8_t* coverage, int w, int h, SDL_Surface* dst, int x, int y, uint32_t rgb,
+               uint8_t opacity) {
+    const int x0 = std::max(0, -x), x1 = std::min(w, dst->w - x);
+    const int y0 = std::max(0, -y), y1 = std::min(h, dst->h - y);
+    rgb &= 0x00ffffff;
+    for (int row = y0; row < y1; ++row) {
+        const uint8_t* s = coverage + static_cast<size_t>(row) * w;
+        auto* d =
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst->pixels) + (y + row) * dst->pitch) + x;
+        // Written without branches so that the compiler can draw several pixels at a time.
+        if (opacity == 255) {
+            for (int col = x0; col < x1; ++col) {
+                const uint32_t a = s[col], p = d[col];
+                d[col] = a > (p >> 24) ? (a << 24) | rgb : p;
+            }
+        } else {
+            for (int col = x0; col < x1; ++col) {
+                const uint32_t a = (s[col] * uint32_t{opacity} + 127) / 255, p = d[col];
+                d[col] = a > (p >> 24) ? (a << 24) | rgb : p;
+            }
         }
     }
 }
@@ -136,12 +169,8 @@ bool FontLibrary::Open(Face& face, int pixelSize) {
     face.tried = true;
     if (!_ttfReady) return false;
     for (const auto& [file, embolden] : face.files) {
-        std::error_code ec;
-        if (!std::filesystem::exists(file, ec)) continue;
-        // Read through a file stream rather than mapped: the face reads only its tables and the glyphs it
-        // draws, where a mapping of the 20 MB collection faults in (and keeps) whole runs of pages around
-        // each glyph, about three times the memory.
-        SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
+        auto opened = FontFile::Open(file);
+        SDL_RWops* rw = FontFile::NewStream(opened);
         if (!rw) continue;
         face.font = TTF_OpenFontIndexRW(rw, 1, pixelSize, face.index);
         if (!face.font) continue;
@@ -150,7 +179,7 @@ bool FontLibrary::Open(Face& face, int pixelSize) {
         face.size = pixelSize;
         if (embolden) TTF_SetFontStyle(face.font, TTF_STYLE_BOLD);
         face.sizes.push_back({face.font, pixelSize, ++_uses});
-        face.openedFile = file;
+        face.file = std::move(opened);
         face.emboldened = embolden;
         ++_facesOpened;
         return true;
@@ -159,7 +188,7 @@ bool FontLibrary::Open(Face& face, int pixelSize) {
 }
 
 TTF_Font* FontLibrary::OpenSize(const Face& face, int pixelSize) {
-    SDL_RWops* rw = SDL_RWFromFile(face.openedFile.c_str(), "rb");
+    SDL_RWops* rw = FontFile::NewStream(face.file);
     if (!rw) return nullptr;
     TTF_Font* font = TTF_OpenFontIndexRW(rw, 1, pixelSize, face.index);
     if (font && face.emboldened) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
@@ -262,13 +291,116 @@ double FontLibrary::Scale(const Face& face, int pixelSize) const {
     return height > 0 ? pixelSize * kEmojiHeightPerEm / height : 1.0;
 }
 
+// Letters group into words (a word keeps its kerning); every other character is a piece of its own, so that
+// numbers, which change from one frame to the next, draw from cached digits.
+bool InWord(uint32_t cp) {
+    if (cp < 0x80) return (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z') || cp == '\'' || cp == '-';
+    return !TextLayout::BreaksAnywhere(cp) && !(cp >= 0x2000 && cp <= 0x2BFF);  // not CJK, nor symbols
+}
+
+template <class F>
+void FontLibrary::ForEachPiece(std::string_view text, F&& f) {
+    enum class Kind { Word, Spaces, Single };
+    Kind kind = Kind::Single;
+    bool trailing = false;  // a word's spaces have begun
+    size_t start = 0, i = 0;
+    while (i < text.size()) {
+        const Utf8::Char c = Utf8::Decode(text, i);
+        const size_t length = std::max<size_t>(1, c.length);
+        const uint32_t cp = c.codePoint;
+        const bool space = cp == ' ';
+        if (i == start || Joins(cp)) {
+            // Joiners and variation selectors stay with the character before them.
+        } else if (kind == Kind::Word && (space || (!trailing && InWord(cp)))) {
+            trailing = trailing || space;
+        } else if (kind == Kind::Spaces && space) {
+        } else {
+            f(text.substr(start, i - start));
+            start = i;
+        }
+        if (i == start) {
+            kind = InWord(cp) ? Kind::Word : space ? Kind::Spaces : Kind::Single;
+            trailing = false;
+        }
+        i += length;
+    }
+    if (start < text.size()) f(text.substr(start));
+}
+
 int FontLibrary::RunWidth(const Run& run, int pixelSize) {
     Face* face = Sized(*run.face, pixelSize);
     if (!face) return 0;
-    std::string z(run.text);
-    int w = 0, h = 0;
-    if (TTF_SizeUTF8(face->font, z.c_str(), &w, &h) != 0) return 0;
-    return face->fixedSize ? static_cast<int>(std::lround(w * Scale(*face, pixelSize))) : w;
+    if (face->fixedSize) {
+        std::string z(run.text);
+        int w = 0, h = 0;
+        if (TTF_SizeUTF8(face->font, z.c_str(), &w, &h) != 0) return 0;
+        return static_cast<int>(std::lround(w * Scale(*face, pixelSize)));
+    }
+    int width = 0;
+    ForEachPiece(run.text, [&](std::string_view piece) {
+        if (const Piece* p = PieceOf(*run.face, pixelSize, piece, false)) width += p->width;
+    });
+    return width;
+}
+
+size_t FontLibrary::PieceHash::operator()(const PieceKey& k) const {
+    size_t h = std::hash<std::string>{}(k.text);
+    h ^= std::hash<const void*>{}(k.face) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    h ^= std::hash<int>{}(k.size) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    return h;
+}
+
+const FontLibrary::Piece* FontLibrary::PieceOf(Face& face, int pixelSize, std::string_view text, bool draw) {
+    PieceKey key{&face, pixelSize, std::string(text)};
+    auto it = _pieces.find(key);
+    if (it == _pieces.end()) {
+        Face* sized = Sized(face, pixelSize);
+        if (!sized) return nullptr;
+        int w = 0, h = 0;
+        if (TTF_SizeUTF8(sized->font, key.text.c_str(), &w, &h) != 0) w = 0;
+        _pieceBytes += kPieceOverhead + key.text.size();
+        it = _pieces.emplace(std::move(key), Piece{}).first;
+        it->second.width = w;
+        _recentPieces.push_front(it);
+        it->second.recent = _recentPieces.begin();
+    } else if (it->second.recent != _recentPieces.begin()) {
+        _recentPieces.splice(_recentPieces.begin(), _recentPieces, it->second.recent);
+    }
+    Piece& piece = it->second;
+    if (draw && !piece.drawn) {
+        piece.drawn = true;
+        Face* sized = Sized(face, pixelSize);
+        SDL_Surface* drawn = sized ? ToArgb(TTF_RenderUTF8_Blended(sized->font, it->first.text.c_str(),
+                                                                   SDL_Color{255, 255, 255, 255}))
+                                   : nullptr;
+        if (drawn) {
+            ++_piecesDrawn;
+            piece.w = drawn->w;
+            piece.h = drawn->h;
+            piece.coverage.resize(static_cast<size_t>(drawn->w) * drawn->h);
+            for (int y = 0; y < drawn->h; ++y) {
+                auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(drawn->pixels) +
+                                                              y * drawn->pitch);
+                uint8_t* out = piece.coverage.data() + static_cast<size_t>(y) * drawn->w;
+                for (int x = 0; x < drawn->w; ++x)
+                    out[x] = static_cast<uint8_t>(row[x] >> 24);
+            }
+            _pieceBytes += piece.coverage.size();
+            SDL_FreeSurface(drawn);
+        }
+    }
+    Trim();
+    return &piece;
+}
+
+void FontLibrary::Trim() {
+    // The piece just used (the first) stays, however large it is.
+    while (_pieceBytes > kPieceCacheBytes && _recentPieces.size() > 1) {
+        auto it = _recentPieces.back();
+        _pieceBytes -= kPieceOverhead + it->first.text.size() + it->second.coverage.size();
+        _recentPieces.pop_back();
+        _pieces.erase(it);
+    }
 }
 
 int FontLibrary::Measure(std::string_view text, int pixelSize, FontWeight weight) {
@@ -282,72 +414,95 @@ int FontLibrary::Measure(std::string_view text, int pixelSize, FontWeight weight
 
 SDL_Surface* FontLibrary::Render(std::string_view text, int pixelSize, FontWeight weight, uint32_t rgb) {
     if (text.empty()) return nullptr;
-    pixelSize = std::clamp(pixelSize, 1, kMaxPixelSize);
-    SDL_Color color{static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
-                    static_cast<uint8_t>(rgb), 255};
-    auto runs = Runs(text, weight, pixelSize);
-    if (runs.empty()) return nullptr;
-    if (runs.size() == 1 && !runs[0].face->fixedSize) {
-        Face* face = Sized(*runs[0].face, pixelSize);
-        std::string z(runs[0].text);
-        return face ? ToArgb(TTF_RenderUTF8_Blended(face->font, z.c_str(), color)) : nullptr;
-    }
-    Face* main = Main(weight, pixelSize);
-    int height = TTF_FontHeight(main->font), ascent = TTF_FontAscent(main->font);
-    std::vector<int> widths;
-    int width = 0;
-    for (const Run& run : runs)
-        width += widths.emplace_back(RunWidth(run, pixelSize));
+    Face* main = Main(weight, std::clamp(pixelSize, 1, kMaxPixelSize));
+    if (!main) return nullptr;
+    const int width = Measure(text, pixelSize, weight), height = TTF_FontHeight(main->font);
     if (width <= 0 || height <= 0) return nullptr;
     SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!out) return nullptr;
     SDL_FillRect(out, nullptr, rgb & 0x00ffffff);
-    int x = 0;
-    for (size_t r = 0; r < runs.size(); ++r) {
-        Face* face = Sized(*runs[r].face, pixelSize);
-        std::string z(runs[r].text);
-        SDL_Surface* drawn = face ? ToArgb(TTF_RenderUTF8_Blended(face->font, z.c_str(), color)) : nullptr;
-        if (drawn) {
-            double scale = Scale(*face, pixelSize);
-            int runAscent = TTF_FontAscent(face->font);
-            if (scale != 1.0) {
-                int h = std::max(1, static_cast<int>(std::lround(drawn->h * scale)));
-                SDL_Surface* scaled = Resample(drawn, std::max(1, widths[r]), h);
-                SDL_FreeSurface(drawn);
-                drawn = scaled;
-            }
-            if (drawn) {
-                int y = ascent - static_cast<int>(std::lround(runAscent * scale));
-                CopyOver(drawn, out, x, y);
-                SDL_FreeSurface(drawn);
-            }
-        }
-        x += widths[r];
-    }
+    Draw(text, pixelSize, weight, rgb, 1.0f, out, 0, 0);
     return out;
 }
 
+int FontLibrary::Draw(std::string_view text, int pixelSize, FontWeight weight, uint32_t rgb, float alpha,
+                      SDL_Surface* dst, int x, int y) {
+    if (text.empty() || !dst || dst->format->format != SDL_PIXELFORMAT_ARGB8888) return 0;
+    pixelSize = std::clamp(pixelSize, 1, kMaxPixelSize);
+    auto runs = Runs(text, weight, pixelSize);
+    if (runs.empty()) return 0;
+    const int start = x;
+    Face* main = Main(weight, pixelSize);
+    const int ascent = TTF_FontAscent(main->font);
+    const uint8_t opacity = static_cast<uint8_t>(std::lround(std::clamp(alpha, 0.0f, 1.0f) * 255));
+    for (const Run& run : runs) {
+        Face* face = Sized(*run.face, pixelSize);
+        if (!face) continue;
+        if (!face->fixedSize) {
+            const int top = y + ascent - TTF_FontAscent(face->font);
+            ForEachPiece(run.text, [&](std::string_view piece) {
+                const Piece* p = PieceOf(*face, pixelSize, piece, true);
+                if (!p) return;
+                CoverOver(p->coverage.data(), p->w, p->h, dst, x, top, rgb, opacity);
+                x += p->width;
+            });
+            continue;
+        }
+        const int width = RunWidth(run, pixelSize);
+        std::string z(run.text);
+        SDL_Color color{static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
+                        static_cast<uint8_t>(rgb), 255};
+        SDL_Surface* drawn = ToArgb(TTF_RenderUTF8_Blended(face->font, z.c_str(), color));
+        const double scale = Scale(*face, pixelSize);
+        if (drawn && scale != 1.0) {
+            int h = std::max(1, static_cast<int>(std::lround(drawn->h * scale)));
+            SDL_Surface* scaled = Resample(drawn, std::max(1, width), h);
+            SDL_FreeSurface(drawn);
+            drawn = scaled;
+        }
+        if (drawn) {
+            CopyOver(drawn, dst, x,
+                     y + ascent - static_cast<int>(std::lround(TTF_FontAscent(face->font) * scale)), opacity);
+            SDL_FreeSurface(drawn);
+        }
+        x += width;
+    }
+    return x - start;
+}
+
 bool FontLibrary::WarmStep() {
-    // One face, size or drawing per step: each is a millisecond or a few, well inside a splash frame. The
-    // sizes are those the pages use most, each opened ahead of the page that first draws it.
-    static constexpr int kWarmSizes[] = {26, 36};
-    constexpr int kSizes = static_cast<int>(std::size(kWarmSizes));
-    const int step = _warmStep;
-    if (step == 0) {
-        Main(FontWeight::Regular, 30);
-    } else if (step == 1) {
-        Main(FontWeight::Bold, 30);
-    } else if (step == 2) {
-        SDL_FreeSurface(Render(kCommonText, 30, FontWeight::Regular, 0));
-    } else if (step == 3) {
-        SDL_FreeSurface(Render(kCommonText, 30, FontWeight::Bold, 0));
-    } else if (step < 4 + 2 * kSizes) {
-        const int i = step - 4;
-        Main(i % 2 ? FontWeight::Bold : FontWeight::Regular, kWarmSizes[i / 2]);
+    // A face, or a few common characters at one size, per step: well under a millisecond each, inside a
+    // splash frame. The sizes are the ones the first pages draw most (the progress screen's status line and
+    // course name, the login page's fields and buttons).
+    static constexpr std::pair<int, FontWeight> kWarm[] = {{30, FontWeight::Regular},
+                                                           {26, FontWeight::Regular},
+                                                           {32, FontWeight::Regular},
+                                                           {30, FontWeight::Bold}};
+    static constexpr size_t kCharsPerStep = 24;
+    static const std::vector<std::string_view> chunks = [] {
+        std::vector<std::string_view> out;
+        std::string_view all = kCommonText;
+        size_t start = 0, i = 0, n = 0;
+        while (i < all.size()) {
+            i += std::max<size_t>(1, Utf8::Decode(all, i).length);
+            if (++n == kCharsPerStep || i >= all.size()) {
+                out.push_back(all.substr(start, i - start));
+                start = i;
+                n = 0;
+            }
+        }
+        return out;
+    }();
+    const size_t steps = 2 + std::size(kWarm) * chunks.size();
+    const size_t step = static_cast<size_t>(_warmStep);
+    if (step >= steps) return false;
+    if (step < 2) {
+        Main(step == 0 ? FontWeight::Regular : FontWeight::Bold, 30);
     } else {
-        return false;
+        const auto& [size, weight] = kWarm[(step - 2) / chunks.size()];
+        SDL_FreeSurface(Render(chunks[(step - 2) % chunks.size()], size, weight, 0));
     }
     ++_warmStep;
-    return _warmStep < 4 + 2 * kSizes;
+    return static_cast<size_t>(_warmStep) < steps;
 }
 }  // namespace platform

@@ -5,11 +5,19 @@
 // first needs it, at the pixel size asked; a few more sizes of it are kept open beside it (the least
 // recently used one is set to the next new size), because SDL_ttf drops a font's glyph cache whenever its
 // size changes, and labels of two sizes drawn in turn would draw every glyph afresh each time.
+// Text is measured and drawn in pieces (one CJK character, or a word of other characters with the spaces
+// after it), each rasterised once per face and size and kept as coverage in a cache bounded by bytes, the
+// least recently used going first: SDL_ttf keeps only a few hundred glyphs per font, so a page of Chinese
+// text evicts its own glyphs there, and a label drawn anew (a status line, a counter) would load and
+// rasterise most of its characters again.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <list>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -17,6 +25,8 @@ typedef struct _TTF_Font TTF_Font;
 struct SDL_Surface;
 
 namespace platform {
+
+class FontFile;
 
 enum class FontWeight { Regular, Bold };
 
@@ -38,13 +48,23 @@ class FontLibrary {
     // `text` drawn as one line in `rgb` (0xRRGGBB), into a new ARGB8888 surface of the main face's height
     // (the caller frees it); null when nothing can be drawn. Colour emoji keep their own colours.
     SDL_Surface* Render(std::string_view text, int pixelSize, FontWeight weight, uint32_t rgb);
+    // `text` drawn as one line into `dst` (ARGB8888), its top left at (x, y), in `rgb` at `alpha` (0-1):
+    // each pixel is set where the text is more opaque than what `dst` has there. Pixels outside are clipped.
+    // Gives the width drawn (what Measure gives); 0 when nothing could be drawn.
+    int Draw(std::string_view text, int pixelSize, FontWeight weight, uint32_t rgb, float alpha,
+             SDL_Surface* dst, int x, int y);
     // Distance between the baselines of two lines; at least 1.
     int LineSkip(int pixelSize, FontWeight weight);
 
     // Prepares the fonts ahead of the first page, a small step per call (one call a frame): opens the main
-    // faces and draws the common characters once, so their tables and glyph data are read, then opens the
-    // sizes the pages use most. False once everything is warm.
+    // faces, then draws the common characters, a few at a time, at the sizes the pages use most, so that
+    // they are in the piece cache before a page needs them. False once everything is warm.
     bool WarmStep();
+
+    // Pieces rasterised so far (the piece cache's misses that drew), and the cache's size now.
+    uint64_t piecesDrawn() const { return _piecesDrawn; }
+    size_t pieceBytes() const { return _pieceBytes; }
+    static constexpr size_t kPieceCacheBytes = size_t{4} << 20;
 
     // Faces opened so far, each counted once however many of its sizes are open.
     int facesOpened() const { return _facesOpened; }
@@ -67,20 +87,40 @@ class FontLibrary {
         TTF_Font* font = nullptr;  // the size asked for last
         int size = 0;              // its pixel size
         bool fixedSize = false;    // a bitmap font (colour emoji): drawn at its size, then scaled
-        // The sizes open, `font` among them, and the file they were opened from.
+        // The sizes open, `font` among them, and the file they read from.
         struct Open {
             TTF_Font* font;
             int size;
             uint64_t used;
         };
         std::vector<Open> sizes;
-        std::filesystem::path openedFile;
+        std::shared_ptr<FontFile> file;
         bool emboldened = false;
     };
     // A stretch of text drawn with one face.
     struct Run {
         std::string_view text;
         Face* face;
+    };
+
+    // A piece of a run, as the cache keeps it: its advance, and once drawn its coverage (w x h bytes).
+    struct PieceKey {
+        const Face* face;
+        int size;
+        std::string text;
+        friend bool operator==(const PieceKey&, const PieceKey&) = default;
+    };
+    struct PieceHash {
+        size_t operator()(const PieceKey& k) const;
+    };
+    struct Piece;
+    using PieceMap = std::unordered_map<PieceKey, Piece, PieceHash>;
+    struct Piece {
+        int width = 0;
+        bool drawn = false;
+        int w = 0, h = 0;
+        std::vector<uint8_t> coverage;
+        std::list<PieceMap::iterator>::iterator recent;  // its place in `_recentPieces`
     };
 
     // Opens the face at `pixelSize` the first time it is asked for; false when it cannot be opened.
@@ -94,6 +134,14 @@ class FontLibrary {
     bool Has(Face& face, uint32_t codepoint);
     double Scale(const Face& face, int pixelSize) const;
     int RunWidth(const Run& run, int pixelSize);
+    // The cached piece `text` of `face` at `pixelSize`, measured, and drawn too when `draw`; null when the
+    // face cannot be sized. Valid until the next call.
+    const Piece* PieceOf(Face& face, int pixelSize, std::string_view text, bool draw);
+    void Trim();
+    static constexpr size_t kPieceOverhead = 96;  // bytes a piece takes beside its text and coverage
+    // Calls `f` with each piece of `text`, in order.
+    template <class F>
+    static void ForEachPiece(std::string_view text, F&& f);
     void SetUpFace(Face& face, const char* file, const char* systemFolder, long index);
 
     std::filesystem::path _folder;
@@ -103,6 +151,10 @@ class FontLibrary {
     int _facesOpened = 0;
     uint64_t _uses = 0;
     int _warmStep = 0;
+    PieceMap _pieces;
+    std::list<PieceMap::iterator> _recentPieces;  // most recently used first
+    size_t _pieceBytes = 0;
+    uint64_t _piecesDrawn = 0;
 };
 
 }  // namespace platform

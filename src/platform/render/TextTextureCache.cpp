@@ -17,26 +17,6 @@ uint8_t ToByte(float v) {
     return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
 }
 
-// Copies the glyphs of `src` into `dst` at (x, y), keeping whichever pixel is more opaque: segments of a
-// line touch, and a plain blit would let one segment's transparent border cut into its neighbour.
-void CoverageBlit(SDL_Surface* src, SDL_Surface* dst, int x, int y, float alpha) {
-    for (int row = 0; row < src->h; ++row) {
-        int dy = y + row;
-        if (dy < 0 || dy >= dst->h) continue;
-        auto* s =
-            reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(src->pixels) + row * src->pitch);
-        auto* d = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst->pixels) + dy * dst->pitch);
-        for (int col = 0; col < src->w; ++col) {
-            int dx = x + col;
-            if (dx < 0 || dx >= dst->w) continue;
-            uint32_t p = s[col];
-            uint32_t a = p >> 24;
-            if (alpha < 1) a = static_cast<uint32_t>(std::lround(a * alpha));
-            if (a > (d[dx] >> 24)) d[dx] = (a << 24) | (p & 0x00ffffff);
-        }
-    }
-}
-
 }  // namespace
 
 uint32_t TextTextureCache::PackRgb(Color c) {
@@ -56,7 +36,11 @@ size_t TextTextureCache::Hash::operator()(const TextKey& k) const {
 }
 
 TextTextureCache::TextTextureCache(SDL_Renderer* renderer, FontLibrary& fonts)
-    : _renderer(renderer), _fonts(fonts) {}
+    : _renderer(renderer), _fonts(fonts) {
+    SDL_RendererInfo info{};
+    _drawsInPlace =
+        renderer && SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+}
 
 TextTextureCache::~TextTextureCache() {
     Clear();
@@ -92,17 +76,49 @@ const TextTexture& TextTextureCache::Get(const TextKey& key) {
     ++_renders;
     Entry entry;
     entry.lastUsed = _frame;
-    if (SDL_Surface* surface = RenderSurface(_fonts, key)) {
-        entry.texture.texture = SDL_CreateTextureFromSurface(_renderer, surface);
-        if (entry.texture.texture) {
-            SDL_SetTextureBlendMode(entry.texture.texture, SDL_BLENDMODE_BLEND);
-            entry.texture.width = surface->w;
-            entry.texture.height = surface->h;
-            _bytes += static_cast<size_t>(surface->w) * surface->h * 4;
+    Prepared text;
+    if (Prepare(_fonts, key, text)) {
+        SDL_Texture* texture = nullptr;
+        bool drew = false, failed = false;
+        if (_drawsInPlace) {
+            // The software renderer's texture is a surface in memory: drawn straight into it, with no surface
+            // to fill and then copy.
+            texture = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                        text.width, text.height);
+            void* pixels = nullptr;
+            int pitch = 0;
+            if (texture && SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
+                if (SDL_Surface* target = SDL_CreateRGBSurfaceWithFormatFrom(
+                        pixels, text.width, text.height, 32, pitch, SDL_PIXELFORMAT_ARGB8888)) {
+                    drew = Draw(_fonts, key, text, target);
+                    SDL_FreeSurface(target);
+                } else {
+                    failed = true;
+                }
+                SDL_UnlockTexture(texture);
+            } else {
+                failed = true;
+            }
+        } else if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, text.width, text.height, 32,
+                                                                         SDL_PIXELFORMAT_ARGB8888)) {
+            // A GPU texture: drawn into memory and uploaded once, keeping no copy of the pixels beside it.
+            if (Draw(_fonts, key, text, surface)) {
+                texture = SDL_CreateTextureFromSurface(_renderer, surface);
+                drew = texture != nullptr;
+                failed = !drew;
+            }
+            SDL_FreeSurface(surface);
         } else {
-            Log::Error(std::string("text texture: ") + SDL_GetError());
+            failed = true;
         }
-        SDL_FreeSurface(surface);
+        if (failed) Log::Error(std::string("text texture: ") + SDL_GetError());
+        if (drew) {
+            SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+            entry.texture = {texture, text.width, text.height};
+            _bytes += static_cast<size_t>(text.width) * text.height * 4;
+        } else if (texture) {
+            SDL_DestroyTexture(texture);  // nothing shows: no texture, as for empty text
+        }
     }
     auto it = _entries.emplace(key, entry).first;
     _recent.push_front(it);
@@ -122,45 +138,52 @@ void TextTextureCache::EndFrame() {
         Drop(_recent.back());
 }
 
-SDL_Surface* TextTextureCache::RenderSurface(FontLibrary& fonts, const TextKey& key) {
-    if (key.text.empty() || key.pixelSize <= 0) return nullptr;
-    if (!fonts.Get(key.pixelSize, key.weight)) return nullptr;
+bool TextTextureCache::Prepare(FontLibrary& fonts, const TextKey& key, Prepared& out) {
+    if (key.text.empty() || key.pixelSize <= 0) return false;
+    if (!fonts.Get(key.pixelSize, key.weight)) return false;
     Color base{((key.rgb >> 16) & 0xff) / 255.0f, ((key.rgb >> 8) & 0xff) / 255.0f, (key.rgb & 0xff) / 255.0f,
                1};
     auto runs = RichText::Parse(key.text, base, key.richText);
     auto measure = [&fonts, &key](std::string_view s) { return fonts.Measure(s, key.pixelSize, key.weight); };
-    auto lines = TextLayout::Wrap(runs, key.wrapWidth, measure);
-    if (lines.empty()) return nullptr;
-    int lineSkip = fonts.LineSkip(key.pixelSize, key.weight);
-    int width = 1;
-    for (const auto& line : lines)
-        width = std::max(width, line.width);
-    width = std::min(width, kMaxTextureSide);
-    int height = std::min(static_cast<int>(lines.size()) * lineSkip, kMaxTextureSide);
-    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!out) return nullptr;
+    out.lines = TextLayout::Wrap(runs, key.wrapWidth, measure);
+    if (out.lines.empty()) return false;
+    out.lineSkip = fonts.LineSkip(key.pixelSize, key.weight);
+    out.width = 1;
+    for (const auto& line : out.lines)
+        out.width = std::max(out.width, line.width);
+    out.width = std::min(out.width, kMaxTextureSide);
+    out.height = std::min(static_cast<int>(out.lines.size()) * out.lineSkip, kMaxTextureSide);
+    return true;
+}
+
+bool TextTextureCache::Draw(FontLibrary& fonts, const TextKey& key, const Prepared& text, SDL_Surface* out) {
     // Transparent pixels carry the label's colour so that filtering at the edges never darkens them.
     SDL_FillRect(out, nullptr, key.rgb & 0x00ffffff);
     bool drewSomething = false;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const TextLine& line = lines[i];
-        int y = static_cast<int>(i) * lineSkip;
-        if (y >= height) break;
+    for (size_t i = 0; i < text.lines.size(); ++i) {
+        const TextLine& line = text.lines[i];
+        int y = static_cast<int>(i) * text.lineSkip;
+        if (y >= text.height) break;
         int x = key.align == HorizontalAlign::Left    ? 0
-                : key.align == HorizontalAlign::Right ? width - line.width
-                                                      : (width - line.width) / 2;
+                : key.align == HorizontalAlign::Right ? text.width - line.width
+                                                      : (text.width - line.width) / 2;
         for (const LineSegment& seg : line.segments) {
             if (seg.text.empty()) continue;
-            SDL_Surface* glyphs = fonts.Render(seg.text, key.pixelSize, key.weight, PackRgb(seg.color));
-            if (!glyphs) continue;
-            SDL_LockSurface(glyphs);
-            CoverageBlit(glyphs, out, x + seg.x, y, seg.color.a);
-            SDL_UnlockSurface(glyphs);
-            SDL_FreeSurface(glyphs);
-            drewSomething = true;
+            if (fonts.Draw(seg.text, key.pixelSize, key.weight, PackRgb(seg.color), seg.color.a, out,
+                           x + seg.x, y) > 0)
+                drewSomething = true;
         }
     }
-    if (!drewSomething) {
+    return drewSomething;
+}
+
+SDL_Surface* TextTextureCache::RenderSurface(FontLibrary& fonts, const TextKey& key) {
+    Prepared text;
+    if (!Prepare(fonts, key, text)) return nullptr;
+    SDL_Surface* out =
+        SDL_CreateRGBSurfaceWithFormat(0, text.width, text.height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!out) return nullptr;
+    if (!Draw(fonts, key, text, out)) {
         SDL_FreeSurface(out);
         return nullptr;
     }

@@ -7,10 +7,12 @@
 #include <list>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/base/Vector.h"
 #include "platform/render/DrawList.h"
 #include "platform/render/FontLibrary.h"
+#include "platform/render/TextLayout.h"
 
 struct SDL_Renderer;
 struct SDL_Surface;
@@ -53,6 +55,17 @@ class TextTextureCache {
 
     // The lines of `key` drawn into a new ARGB surface (the caller frees it); null when nothing shows.
     static SDL_Surface* RenderSurface(FontLibrary& fonts, const TextKey& key);
+    // The lines of `key` laid out, and the size of the pixels that hold them.
+    struct Prepared {
+        std::vector<TextLine> lines;
+        int lineSkip = 1;
+        int width = 0, height = 0;
+    };
+    // False when `key` draws nothing (no text, no font).
+    static bool Prepare(FontLibrary& fonts, const TextKey& key, Prepared& out);
+    // Draws the prepared lines into `out` (ARGB8888, of the prepared size), its pixels all replaced; false
+    // when no glyph could be drawn.
+    static bool Draw(FontLibrary& fonts, const TextKey& key, const Prepared& text, SDL_Surface* out);
 
     uint64_t renders() const { return _renders; }
     // Textures destroyed so far: a drawn frame that used one is out of date.
@@ -84,6 +97,7 @@ class TextTextureCache {
 
     SDL_Renderer* _renderer;
     FontLibrary& _fonts;
+    bool _drawsInPlace = false;  // the renderer's textures are surfaces in memory
     Map _entries;
     std::list<Map::iterator> _recent;  // most recently drawn first
     size_t _bytes = 0;

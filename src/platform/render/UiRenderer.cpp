@@ -81,18 +81,14 @@ int LineOffset(int width, int lineWidth, HorizontalAlign align) {
 
 // The first `fit` lines, the last of them cut so that "…" fits after it within `width`.
 std::string Truncated(const std::vector<TextLine>& lines, size_t fit, int width, const TextKey& key,
-                      TTF_Font* font) {
+                      FontLibrary& fonts) {
     static const std::string kEllipsis = "\u2026";
     std::string out = JoinLines(lines, 0, fit - 1, key.richText);
     if (fit > 1) out += '\n';
     std::string last;
     for (const LineSegment& seg : lines[fit - 1].segments)
         last += seg.text;
-    auto measure = [font](const std::string& s) {
-        int w = 0, h = 0;
-        TTF_SizeUTF8(font, s.c_str(), &w, &h);
-        return w;
-    };
+    auto measure = [&](const std::string& s) { return fonts.Measure(s, key.pixelSize, key.weight); };
     while (!last.empty() && measure(last + kEllipsis) > width)
         last.erase(Utf8::LastCharStart(last));
     while (!last.empty() && last.back() == ' ')
@@ -313,7 +309,7 @@ void UiRenderer::AddText(const Text& text, float alpha, const Canvas::ScreenMapp
 
     if (laid && text.overflow == TextOverflow::Truncate) {
         size_t fit = static_cast<size_t>(std::max(1, px.h / laid->lineSkip));
-        if (laid->lines.size() > fit) key.text = Truncated(laid->lines, fit, px.w, key, font);
+        if (laid->lines.size() > fit) key.text = Truncated(laid->lines, fit, px.w, key, _fonts);
         laid = nullptr;
     }
 
@@ -402,13 +398,7 @@ void UiRenderer::AddText(const Text& text, float alpha, const Canvas::ScreenMapp
 }
 
 int UiRenderer::MeasureWidth(std::string_view text, int pixelSize, FontWeight weight) {
-    if (text.empty()) return 0;
-    TTF_Font* font = _fonts.Get(pixelSize, weight);
-    if (!font) return 0;
-    int w = 0, h = 0;
-    std::string z(text);
-    TTF_SizeUTF8(font, z.c_str(), &w, &h);
-    return w;
+    return _fonts.Measure(text, pixelSize, weight);
 }
 
 const UiRenderer::Laid* UiRenderer::LayOut(const TextKey& key) {
@@ -421,18 +411,9 @@ const UiRenderer::Laid* UiRenderer::LayOut(const TextKey& key) {
     if (!font) return nullptr;
     Laid laid;
     auto runs = RichText::Parse(key.text, BaseColor(key.rgb), key.richText);
-    // Chinese text is measured a character at a time, mostly the same few hundred: each is asked of the
-    // font once per layout.
-    std::unordered_map<std::string, int> known;
-    laid.lines = TextLayout::Wrap(runs, key.wrapWidth, [font, &known](std::string_view s) {
-        if (s.empty()) return 0;
-        std::string z(s);
-        if (z.size() <= 8)
-            if (auto it = known.find(z); it != known.end()) return it->second;
-        int w = 0, h = 0;
-        TTF_SizeUTF8(font, z.c_str(), &w, &h);
-        if (z.size() <= 8) known.emplace(std::move(z), w);
-        return w;
+    // Measured as the texture's layout measures, so both break the lines alike.
+    laid.lines = TextLayout::Wrap(runs, key.wrapWidth, [this, &key](std::string_view s) {
+        return _fonts.Measure(s, key.pixelSize, key.weight);
     });
     laid.lineSkip = std::max(1, TTF_FontLineSkip(font));
     for (const TextLine& line : laid.lines)

@@ -4,6 +4,7 @@
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -142,6 +143,64 @@ TEST(FontLibrary, EmojiSequencesDrawAsOneGlyphSizedToTheText) {
         EXPECT_LT(bottom[x] >> 24, 32u) << x;
     }
     SDL_FreeSurface(line);
+}
+
+// Text is drawn from cached pieces: a status line whose numbers change draws no character anew, and what is
+// drawn is exactly as wide as what is measured, whatever mix of scripts and faces it holds.
+TEST(FontLibrary, TextDrawsFromCachedPiecesAsWideAsItMeasures) {
+    FontLibrary fonts(TERVANE_TEST_DATA_DIR "/Fonts");
+    SDL_FreeSurface(fonts.Render("正在下载第3/10个文件，总进度1.50MB/5.00MB", 30, FontWeight::Regular, 0));
+    const uint64_t drawn = fonts.piecesDrawn();
+    EXPECT_GT(drawn, 0u);
+    SDL_FreeSurface(fonts.Render("正在下载第9/10个文件，总进度4.75MB/5.00MB", 30, FontWeight::Regular, 0));
+    EXPECT_EQ(fonts.piecesDrawn(), drawn + 3) << "only 9, 4 and 7 are new";
+    for (const char* text :
+         {"儿童视觉训练 Tervane", "Hello, world!  两个空格", "小明😀 ok", "棋\u2654 12:30"}) {
+        SDL_Surface* s = fonts.Render(text, 28, FontWeight::Bold, 0x336699);
+        ASSERT_NE(s, nullptr) << text;
+        EXPECT_EQ(s->w, fonts.Measure(text, 28, FontWeight::Bold)) << text;
+        EXPECT_GT(InkOf(s).pixels, 28) << text;
+        SDL_FreeSurface(s);
+    }
+    // Drawn into a surface of its own at half opacity: the same pixels, at half the alpha.
+    SDL_Surface* full = fonts.Render("训练", 40, FontWeight::Regular, 0);
+    ASSERT_NE(full, nullptr);
+    SDL_Surface* half = SDL_CreateRGBSurfaceWithFormat(0, full->w, full->h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(half, nullptr, 0);
+    EXPECT_EQ(fonts.Draw("训练", 40, FontWeight::Regular, 0, 0.5f, half, 0, 0), full->w);
+    int maxFull = 0, maxHalf = 0;
+    for (int y = 0; y < full->h; ++y)
+        for (int x = 0; x < full->w; ++x) {
+            auto at = [&](SDL_Surface* s) {
+                return static_cast<int>(reinterpret_cast<const uint32_t*>(
+                                            static_cast<const uint8_t*>(s->pixels) + y * s->pitch)[x] >>
+                                        24);
+            };
+            maxFull = std::max(maxFull, at(full));
+            maxHalf = std::max(maxHalf, at(half));
+        }
+    EXPECT_EQ(maxFull, 255);
+    EXPECT_NEAR(maxHalf, 128, 1);
+    SDL_FreeSurface(full);
+    SDL_FreeSurface(half);
+}
+
+TEST(FontLibrary, ThePieceCacheStaysWithinItsBudget) {
+    FontLibrary fonts(TERVANE_TEST_DATA_DIR "/Fonts");
+    // Thousands of different ideographs at a large size: far more than the budget holds.
+    std::string text;
+    for (char32_t c = 0x4E00; c < 0x4E00 + 1500; ++c) {
+        text += static_cast<char>(0xE0 | (c >> 12));
+        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+        if (text.size() >= 3 * 50) {
+            SDL_FreeSurface(fonts.Render(text, 72, FontWeight::Regular, 0));
+            text.clear();
+        }
+    }
+    EXPECT_GE(fonts.piecesDrawn(), 1500u);
+    EXPECT_LE(fonts.pieceBytes(), FontLibrary::kPieceCacheBytes);
+    EXPECT_GT(fonts.pieceBytes(), FontLibrary::kPieceCacheBytes / 2);
 }
 
 }  // namespace
