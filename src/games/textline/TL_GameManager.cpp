@@ -14,6 +14,8 @@ using platform::Utf16;
 
 namespace {
 
+constexpr int kMaxDeals = 16;
+
 // The label of the tile in `slot`: the text on the tile's first child.
 Text* SlotLabel(GameObject* slot) {
     if (!slot || slot->childCount() == 0) return nullptr;
@@ -22,13 +24,20 @@ Text* SlotLabel(GameObject* slot) {
     return tile->GetChild(0)->GetComponent<Text>();
 }
 
-// The characters of `name` (UTF-16 code units), one text each, shuffled.
+// The characters of `name` (UTF-16 code units), one text each, shuffled. The shuffle never leaves the last
+// character last, but a text whose last character also appears earlier ("tree", "ball") can still come
+// out in its own order, a puzzle dealt solved: it is dealt again (a text of one repeated character has no
+// other order).
 std::vector<std::string> Shuffled(const std::string& name) {
     std::u16string units = Utf16::FromUtf8(name);
     std::vector<std::string> list;
     for (char16_t c : units)
         list.push_back(Utf16::ToUtf8(std::u16string(1, c)));
-    return ShuXueJieDuan::Outoforder(list);
+    const std::vector<std::string> inOrder = list;
+    ShuXueJieDuan::Outoforder(list);
+    for (int deal = 1; deal < kMaxDeals && list == inOrder; ++deal)
+        ShuXueJieDuan::Outoforder(list);
+    return list;
 }
 
 }  // namespace

@@ -240,6 +240,27 @@ TEST_F(TextLineTest, ADropOnEmptySpaceOrASlotReturnsTheTileAndADropOnATileSwaps)
     }
 }
 
+TEST_F(TextLineTest, AWordWhoseLastLetterRepeatsIsNeverDealtAlreadySolved) {
+    Load();
+    Start(1, 0);
+    const size_t slots = Slots().size();
+    auto dealt = [&](const std::string& name) {
+        gm->TextSet(name);
+        std::vector<std::string> labels = Labels();
+        std::string out;
+        for (size_t i = 0; i < name.size() && i < labels.size(); ++i)
+            out += labels[i];
+        return out;
+    };
+    ASSERT_GE(slots, 4u);
+    for (int seed = 1; seed <= 300; ++seed) {
+        Application::SeedRandom(seed);
+        for (const char* name : {"tree", "ball", "noon"})
+            ASSERT_NE(dealt(name), name) << "seed " << seed;
+    }
+    EXPECT_EQ(dealt("aaa"), "aaa") << "a text of one repeated letter has no other order";
+}
+
 TEST_F(TextLineTest, ASameCharacterSwapIsWrongAndAnOrderDealtByChanceWaitsForASwap) {
     Load();
     Start(1, 0);
