@@ -1,5 +1,6 @@
 #include "platform/scene/SceneLoader.h"
 
+#include <list>
 #include <map>
 
 #include "platform/assets/Resources.h"
@@ -22,7 +23,7 @@ std::shared_ptr<Asset> LoadFrom(AssetSource* source, const std::string& name, co
 
 struct Pending {
     Component* component;
-    Json spec;
+    const Json* spec;  // in the scene's document, or in one of the expanded specs kept beside it
     std::string path;
     const ComponentTypeInfo* info;
     GameObject* templateRoot;  // what "~" means in this component's references
@@ -239,10 +240,16 @@ std::optional<Json> ExpandTemplate(const Json& spec, AssetSource* source, const 
     return merged;
 }
 
+// What a build leaves for its second pass: the components waiting for their fields, and the specs expanded
+// from templates, which those fields point into (a list, so that they never move).
+struct Building {
+    std::vector<Pending> pending;
+    std::list<Json> expanded;
+};
+
 std::unique_ptr<GameObject> BuildObject(const Json& given, const std::string& parentPath,
                                         std::string_view file, AssetSource* source, GameObject* templateRoot,
-                                        int depth, std::vector<Pending>& pending,
-                                        std::vector<std::string>& errors) {
+                                        int depth, Building& building, std::vector<std::string>& errors) {
     auto err = [&](const std::string& path, const std::string& msg) {
         errors.push_back(std::string(file) + ": " + (path.empty() ? "" : path + ": ") + msg);
     };
@@ -250,14 +257,16 @@ std::unique_ptr<GameObject> BuildObject(const Json& given, const std::string& pa
         err(parentPath, "an object must be a JSON object");
         return nullptr;
     }
-    Json spec = given;
-    if (spec.contains("template")) {
+    // The object's own spec, read in place; a template's is expanded into a tree of its own.
+    const Json* specIn = &given;
+    if (given.contains("template")) {
         std::string where = std::string(file) + ": " + (parentPath.empty() ? "" : parentPath + "/") +
-                            spec.value("name", "GameObject");
-        auto expanded = ExpandTemplate(spec, source, where, depth, errors);
+                            given.value("name", "GameObject");
+        auto expanded = ExpandTemplate(given, source, where, depth, errors);
         if (!expanded) return nullptr;
-        spec = std::move(*expanded);
+        specIn = &building.expanded.emplace_back(std::move(*expanded));
     }
+    const Json& spec = *specIn;
     std::string name = "GameObject";
     if (auto it = spec.find("name"); it != spec.end()) {
         if (it->is_string()) {
@@ -323,7 +332,7 @@ std::unique_ptr<GameObject> BuildObject(const Json& given, const std::string& pa
                         err(path, type + ": 'enabled' must be true or false");
                     }
                 }
-                pending.push_back({c, comp, path, info, templateRoot});
+                building.pending.push_back({c, &comp, path, info, templateRoot});
             }
         }
     }
@@ -333,7 +342,7 @@ std::unique_ptr<GameObject> BuildObject(const Json& given, const std::string& pa
         } else {
             for (auto& child : *it)
                 if (auto built =
-                        BuildObject(child, path, file, source, templateRoot, depth + 1, pending, errors))
+                        BuildObject(child, path, file, source, templateRoot, depth + 1, building, errors))
                     SceneLoaderAccess::AddChild(object.get(), std::move(built));
         }
     }
@@ -344,11 +353,15 @@ std::unique_ptr<GameObject> BuildObject(const Json& given, const std::string& pa
 
 SceneLoader::Result SceneLoader::Build(const Json& objects, std::string_view file, AssetSource* source) {
     Result result;
-    std::vector<Pending> pending;
+    Building building;
     auto buildOne = [&](const Json& spec, bool isTemplate) {
-        Json marked = spec;
-        if (isTemplate && marked.is_object()) marked["$templateRoot"] = true;
-        if (auto o = BuildObject(marked, "", file, source, nullptr, 0, pending, result.errors))
+        const Json* root = &spec;
+        if (isTemplate && spec.is_object()) {
+            Json& marked = building.expanded.emplace_back(spec);
+            marked["$templateRoot"] = true;
+            root = &marked;
+        }
+        if (auto o = BuildObject(*root, "", file, source, nullptr, 0, building, result.errors))
             result.roots.push_back(std::move(o));
     };
     if (objects.is_array()) {
@@ -358,12 +371,12 @@ SceneLoader::Result SceneLoader::Build(const Json& objects, std::string_view fil
         buildOne(objects, true);
     }
     FileContext ctx(result.roots, source);
-    for (auto& p : pending) {
+    for (auto& p : building.pending) {
         ctx.location = std::string(file) + ": " + p.path + ": " + p.info->name;
         ctx.templateRoot = p.templateRoot;
         std::vector<std::string> consumed;
-        p.info->Load(*p.component, p.spec, ctx, consumed);
-        ReportUnknownKeys(p.spec, consumed, {"type", "enabled"}, ctx);
+        p.info->Load(*p.component, *p.spec, ctx, consumed);
+        ReportUnknownKeys(*p.spec, consumed, {"type", "enabled"}, ctx);
     }
     for (auto& e : ctx.errors)
         result.errors.push_back(e);
@@ -387,7 +400,9 @@ SceneLoader::Result SceneLoader::BuildScene(std::string_view text, std::string_v
             return r;
         }
     }
-    Json objects = j.value("objects", Json::array());
+    static const Json kNone = Json::array();
+    auto found = j.find("objects");
+    const Json& objects = found != j.end() ? *found : kNone;
     if (!objects.is_array()) {
         Result r;
         r.errors.push_back(std::string(file) + ": 'objects' must be a list");
