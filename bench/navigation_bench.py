@@ -10,7 +10,10 @@ navigation is the time from the start of the login page's package update (the lo
 to "scene loaded: LoginRegister", to the millisecond (the log's clock). Its floor: the package's version
 and manifest requests one after the other on one connection (curl, against the same server) and the scene
 file's parse (tervane_bench's BM_SceneFileParse); the ratio to the requests and the whole scene load
-(BM_SceneFileLoad) is printed beside it.
+(BM_SceneFileLoad) is printed beside it. The app keeps its paced frames' log (TERVANE_FRAME_LOG), and the
+main thread's work inside each navigation is printed from it: the frames' rendering, the rest of the frames
+(updates, coroutines), and the polls between frames, where the replies and the scene load are handled; what
+is left of a navigation's time is the main thread waiting for the network.
 
     bench/navigation_bench.py [build/release] [rounds]
 """
@@ -122,6 +125,11 @@ def log_in(app, port, phone):
     app.wait_for_scene("HomePage")
 
 
+def utc_ms(stamp):
+    return datetime.datetime.strptime(stamp, "%Y-%m-%dT%H:%M:%S.%fZ").replace(
+        tzinfo=datetime.timezone.utc).timestamp() * 1000
+
+
 def log_times(log, after):
     """(start, stop) in ms of the first navigation to the login page logged after line `after`."""
     start = stop = None
@@ -131,13 +139,41 @@ def log_times(log, after):
         stamp = line.split(" ", 1)[0]
         if not re.match(r"\d{4}-\d\d-\d\dT", stamp):
             continue
-        ms = datetime.datetime.strptime(stamp, "%Y-%m-%dT%H:%M:%S.%fZ").timestamp() * 1000
+        ms = utc_ms(stamp)
         if start is None and "平台Android" in line and "LoginRegister" in line:
             start = ms
         elif start is not None and "scene loaded: LoginRegister" in line:
             stop = ms
             break
     return start, stop
+
+
+def window_work(frames_file, windows):
+    """For each (start, stop) window in the log's UTC ms, the main thread's work inside it from the paced
+    ticks' frame log (µs rows: start, total, poll, updates, coroutines, loads, render, kind; kind 1 is a
+    poll between frames), as (render, updates and the rest of the frames, polls between frames) in ms."""
+    rows = []
+    with open(frames_file, encoding="utf-8") as f:
+        for line in f:
+            fields = line.split()
+            if len(fields) == 8:
+                rows.append([int(v) for v in fields])
+    out = []
+    for start, stop in windows:
+        a, b = start * 1000, (stop + 1) * 1000  # the log's times are cut to the millisecond
+        render = frame = polls = 0.0
+        for t, total, _poll, _upd, _co, _load, rend, kind in rows:
+            share = max(0, min(t + total, b) - max(t, a))
+            if share <= 0:
+                continue
+            if kind == 1:
+                polls += share
+            else:
+                r = share * (rend / total if total else 0)
+                render += r
+                frame += share - r
+        out.append((render / 1000, frame / 1000, polls / 1000))
+    return out
 
 
 def line_count(log):
@@ -190,14 +226,16 @@ def main():
                 time.sleep(0.02)
         else:
             fail("tervane-server did not start")
+        frames_file = os.path.join(work, "frames")
         env = dict(os.environ, TERVANE_CONTENT_URL="http://127.0.0.1:%d" % port,
-                   TERVANE_API_URL="http://127.0.0.1:%d/app" % port)
+                   TERVANE_API_URL="http://127.0.0.1:%d/app" % port, TERVANE_FRAME_LOG=frames_file)
         data = os.path.join(work, "app")
         log = os.path.join(data, "logs", "tervane.log")
         app = App(data, env)
         app.send(cmd="setpref", key="MyUserAmblyopiaSelection", value=1)
         log_in(app, port, "13800130000")
         navs = []
+        windows = []
         for round in range(1, ROUNDS + 1):
             app.tap("Canvas/PopupToday/Body/ButtonClose")
             app.tap("Canvas/BottomBar/ToggleUser")
@@ -208,7 +246,10 @@ def main():
             if start is None or stop is None:
                 fail("the navigation's log lines are missing")
             navs.append(stop - start)
+            windows.append((start, stop))
             log_in(app, port, "1380013%04d" % round)
+        app.close()  # writes the frame log
+        app = None
         requests = statistics.median_low([floor_requests(port) for _ in range(ROUNDS)])
         parse, load = scene_benchmarks()
         floor = requests + parse
@@ -217,6 +258,12 @@ def main():
               " to the requests + the whole scene load (%.3f ms): %s"
               % (floor, requests, parse, stats([n / floor for n in navs]), load,
                  stats([n / (requests + load) for n in navs])))
+        if os.path.exists(frames_file):
+            work_ms = window_work(frames_file, windows)
+            print("main-thread work inside each navigation (ms): %s; median render %.2f, rest of the frames"
+                  " %.2f, polls between frames (replies, the scene load) %.2f"
+                  % (stats([sum(w) for w in work_ms]), statistics.median([w[0] for w in work_ms]),
+                     statistics.median([w[1] for w in work_ms]), statistics.median([w[2] for w in work_ms])))
     finally:
         if app:
             app.close()

@@ -248,6 +248,8 @@ int main(int argc, char** argv) {
             AppAutomation::Register(driver);
             if (offscreen)
                 driver.AddCommand("screenshot", [&](const Json& c) { return Screenshot(*offscreen, c); });
+            // TERVANE_FRAME_LOG (for the benchmarks): the paced ticks' frames, written at the end.
+            if (const char* frameLog = std::getenv("TERVANE_FRAME_LOG")) driver.KeepFrameLog(frameLog);
             rc = driver.Run(std::cin, std::cout);
         } else if (rc == 0) {
             // TERVANE_FRAME_LOG (for the benchmarks): where the main thread's work is written at the end.

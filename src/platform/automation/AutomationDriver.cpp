@@ -281,7 +281,7 @@ Json AutomationDriver::Tick(const Json& c) {
     if (paced) {
         // Real time: frames at most 60 a second and work handed on between them, as the app runs alone
         // (for measuring what a user waits for; a run is not the same every time).
-        if (!_paced) _paced = std::make_unique<RealTimeLoop>(_runtime);
+        if (!_paced) _paced = std::make_unique<RealTimeLoop>(_runtime, !_frameLog.empty());
         done = _paced->Run([frames](int64_t run) { return run >= frames || Application::QuitRequested(); });
     } else {
         for (; done < frames && !Application::QuitRequested(); ++done)
@@ -405,6 +405,7 @@ int AutomationDriver::Run(std::istream& in, std::ostream& out) {
         out << Handle(line).dump(-1, ' ', false, Json::error_handler_t::replace) << "\n";
         out.flush();
     }
+    if (_paced && !_frameLog.empty()) _paced->WriteLog(_frameLog);
     return 0;
 }
 

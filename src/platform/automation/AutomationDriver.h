@@ -6,6 +6,7 @@
 // disabled, under another panel) is not reached either, and each runs the frames it needs. The pointer
 // commands (press, move, release) hold the primary pointer the way a finger does, across frames, for what
 // reads Input in its Update; the event system takes the pointer up from the frame after.
+#include <filesystem>
 #include <functional>
 #include <iosfwd>
 #include <map>
@@ -34,6 +35,8 @@ class AutomationDriver {
     Json Handle(std::string_view line);
     // Reads commands until "quit", the end of input, or the app asking to quit.
     int Run(std::istream& in, std::ostream& out);
+    // Keeps the paced ticks' frame log (the real-time loop's) and writes it to `file` when Run ends.
+    void KeepFrameLog(std::filesystem::path file) { _frameLog = std::move(file); }
 
     static constexpr float kFrame = 1.0f / 60.0f;
     // The pointer id of the driver's virtual finger, apart from the mouse or touch of a window.
@@ -78,6 +81,7 @@ class AutomationDriver {
     Runtime& _runtime;
     // For paced ticks ("paced":true): real time, as the app runs without the driver.
     std::unique_ptr<RealTimeLoop> _paced;
+    std::filesystem::path _frameLog;
     std::map<std::string, Command, std::less<>> _commands;
     bool _quit = false;
 };
