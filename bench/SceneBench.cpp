@@ -1,12 +1,15 @@
 // The login page's scene file as a navigation meets it once its package is up to date: BM_SceneFileParse
 // is the parse of the file's text alone (the floor a navigation is measured against, with its two
-// requests), BM_SceneFileLoad the whole load the scene-load step does (parse, objects built, Awake).
+// requests), BM_SceneFileLoad the whole load the scene-load step does (objects built, Awake, the scene
+// replaced): parsed/1, a scene the process has not built before, its text parsed too; parsed/0, a scene
+// built again (the login page after a logout), from the document kept parsed.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "PublishedPackage.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/scene/SceneLoader.h"
 
 namespace {
 
@@ -44,11 +47,13 @@ void BM_SceneFileLoad(benchmark::State& state) {
         return;
     }
     Runtime runtime(bench::BuildDir() / "data");
+    const bool parse = state.range(0) != 0;
     for (auto _ : state) {
+        if (parse) SceneLoader::ForgetParsedScenes();
         runtime.scenes().LoadSceneFromText("LoginRegister", path, text, bundle.get(), LoadSceneMode::Single);
         runtime.scenes().FinishLoads();
     }
 }
-BENCHMARK(BM_SceneFileLoad)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SceneFileLoad)->ArgName("parsed")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

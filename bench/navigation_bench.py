@@ -194,11 +194,13 @@ def floor_requests(port):
 
 
 def scene_benchmarks():
+    """The parse of the login page's text, and its whole load as a logout meets it: the page was built
+    before in this process, so from the document kept parsed (BM_SceneFileLoad/parsed:0)."""
     out = subprocess.run(
-        [os.path.join(BUILD, "bench", "tervane_bench"), "--benchmark_filter=BM_SceneFile(Parse|Load)$",
+        [os.path.join(BUILD, "bench", "tervane_bench"), "--benchmark_filter=BM_SceneFile(Parse$|Load/parsed:0)",
          "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
     times = {b["name"]: b["real_time"] / 1000 for b in json.loads(out)["benchmarks"]}
-    return times["BM_SceneFileParse"], times["BM_SceneFileLoad"]
+    return times["BM_SceneFileParse"], times["BM_SceneFileLoad/parsed:0"]
 
 
 def stats(values):

@@ -293,11 +293,12 @@ for _ in $(seq "$pairs"); do
     awk '{ s += $1 } END { printf "%.2f\n", s * 1000 }' >>"$work/floors"
 done
 requests="$(sort -g "$work/floors" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')"
-read -r parse load < <("$build/bench/tervane_bench" --benchmark_filter='BM_SceneFile(Parse|Load)$' \
+# A second start is a new process: its scene load parses the text too (BM_SceneFileLoad/parsed:1).
+read -r parse load < <("$build/bench/tervane_bench" --benchmark_filter='BM_SceneFile(Parse$|Load/parsed:1)' \
   --benchmark_format=json 2>/dev/null | python3 -c '
 import json, sys
 times = {b["name"]: b["real_time"] for b in json.load(sys.stdin)["benchmarks"]}
-print("%.3f %.3f" % (times["BM_SceneFileParse"] / 1000, times["BM_SceneFileLoad"] / 1000))')
+print("%.3f %.3f" % (times["BM_SceneFileParse"] / 1000, times["BM_SceneFileLoad/parsed:1"] / 1000))')
 floor="$(awk -v a="$requests" -v b="$parse" 'BEGIN { printf "%.3f", a + b }')"
 with_load="$(awk -v a="$requests" -v b="$load" 'BEGIN { printf "%.3f", a + b }')"
 : >"$work/navratios"

@@ -2,6 +2,7 @@
 
 #include <list>
 #include <map>
+#include <memory>
 
 #include "platform/assets/Resources.h"
 #include "platform/assets/TemplateAsset.h"
@@ -384,31 +385,59 @@ SceneLoader::Result SceneLoader::Build(const Json& objects, std::string_view fil
     return result;
 }
 
+namespace {
+
+// Scene documents parsed lately, by file and whole text: the pages a user goes back and forth between (the
+// home page after each training, the login page after a logout) are built again from the document without
+// parsing its text again. Only valid documents are kept; the build never changes them.
+struct ParsedScene {
+    std::string file, text;
+    std::shared_ptr<const Json> doc;
+};
+std::list<ParsedScene>& ParsedScenes() {
+    static std::list<ParsedScene> parsed;  // most recently used first
+    return parsed;
+}
+
+}  // namespace
+
+void SceneLoader::ForgetParsedScenes() {
+    ParsedScenes().clear();
+}
+
 SceneLoader::Result SceneLoader::BuildScene(std::string_view text, std::string_view file,
                                             AssetSource* source) {
-    Json j = Json::parse(text, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) {
-        Result r;
-        r.errors.push_back(std::string(file) + ": not a valid scene file (JSON object expected)");
-        return r;
-    }
-    for (auto& [key, value] : j.items()) {
-        (void)value;
-        if (key != "objects") {
-            Result r;
-            r.errors.push_back(std::string(file) + ": unknown key '" + key + "'");
-            return r;
+    std::list<ParsedScene>& parsed = ParsedScenes();
+    std::shared_ptr<const Json> doc;
+    for (auto it = parsed.begin(); it != parsed.end(); ++it) {
+        if (it->file == file && it->text == text) {
+            parsed.splice(parsed.begin(), parsed, it);
+            doc = it->doc;
+            break;
         }
     }
-    static const Json kNone = Json::array();
-    auto found = j.find("objects");
-    const Json& objects = found != j.end() ? *found : kNone;
-    if (!objects.is_array()) {
-        Result r;
-        r.errors.push_back(std::string(file) + ": 'objects' must be a list");
-        return r;
+    if (!doc) {
+        auto fresh = std::make_shared<Json>(Json::parse(text, nullptr, false));
+        const Json& j = *fresh;
+        auto fail = [&](std::string message) {
+            Result r;
+            r.errors.push_back(std::string(file) + ": " + std::move(message));
+            return r;
+        };
+        if (j.is_discarded() || !j.is_object()) return fail("not a valid scene file (JSON object expected)");
+        for (auto& [key, value] : j.items()) {
+            (void)value;
+            if (key != "objects") return fail("unknown key '" + key + "'");
+        }
+        if (auto found = j.find("objects"); found != j.end() && !found->is_array())
+            return fail("'objects' must be a list");
+        doc = fresh;
+        parsed.push_front({std::string(file), std::string(text), doc});
+        if (parsed.size() > kParsedScenes) parsed.pop_back();
     }
-    return Build(objects, file, source);
+    static const Json kNone = Json::array();
+    auto found = doc->find("objects");
+    return Build(found != doc->end() ? *found : kNone, file, source);
 }
 
 SceneLoader::Result SceneLoader::Clone(GameObject* original) {

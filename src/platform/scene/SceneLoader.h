@@ -26,6 +26,10 @@ class SceneLoader {
     static Result Build(const Json& objects, std::string_view file, AssetSource* source);
     // Parses a scene file: {"objects": [...]}.
     static Result BuildScene(std::string_view text, std::string_view file, AssetSource* source);
+    // Scene documents kept parsed for BuildScene, the most recently built (by file and whole text), and
+    // forgetting them (for benchmarks of a first load).
+    static constexpr size_t kParsedScenes = 4;
+    static void ForgetParsedScenes();
     // A copy of a live subtree; references to objects inside it point into the copy, others stay.
     static Result Clone(GameObject* original);
 };

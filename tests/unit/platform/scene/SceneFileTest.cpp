@@ -70,6 +70,29 @@ TEST(SceneFile, BuildsTreeFieldsReferencesAndBindings) {
     EXPECT_EQ(panel->said, (std::vector<std::string>{"hi", "hi"}));
 }
 
+// A scene built again comes from its kept document, but only for the very same text: a package update that
+// changes the file is built from the new text, and a broken file is reported every time.
+TEST(SceneFile, ASceneBuiltAgainIsTheSameAndAChangedTextIsParsedAfresh) {
+    Runtime rt;
+    auto rootName = [](const std::string& text) {
+        auto built = SceneLoader::BuildScene(text, "kept.scene.json", nullptr);
+        return built.ok() && built.roots.size() == 1 ? built.roots[0]->name()
+                                                     : "(" + built.errors.front() + ")";
+    };
+    const std::string a = R"({"objects": [{"name": "A"}]})", b = R"({"objects": [{"name": "B"}]})";
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(rootName(a), "A");
+        EXPECT_EQ(rootName(b), "B");
+    }
+    for (size_t i = 0; i < SceneLoader::kParsedScenes + 2; ++i)
+        EXPECT_EQ(rootName(R"({"objects": [{"name": "N)" + std::to_string(i) + R"("}]})"),
+                  "N" + std::to_string(i));
+    EXPECT_EQ(rootName(a), "A");
+    for (int round = 0; round < 2; ++round)
+        EXPECT_EQ(rootName(R"({"objects": [{"name": "A"})"),
+                  "(kept.scene.json: not a valid scene file (JSON object expected))");
+}
+
 TEST(SceneFile, ContentErrorsNameFileObjectAndField) {
     struct Case {
         const char* json;
