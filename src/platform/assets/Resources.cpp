@@ -50,6 +50,9 @@ std::shared_ptr<Asset> Resources::LoadAsset(std::string_view path, const std::ty
     std::string key = std::string(path) + "|" + type.name();
     std::error_code ec;
     if (auto it = _resolved.find(key); it != _resolved.end()) {
+        // Loaded already: the asset is in memory, whatever became of its file.
+        if (auto loaded = _loaded.find(it->second.string() + "|" + type.name()); loaded != _loaded.end())
+            return loaded->second;
         if (std::filesystem::is_regular_file(it->second, ec))
             if (auto asset = LoadFile(it->second, path, type)) return asset;
         _resolved.erase(it);
