@@ -291,6 +291,8 @@ double FontLibrary::Scale(const Face& face, int pixelSize) const {
     return height > 0 ? pixelSize * kEmojiHeightPerEm / height : 1.0;
 }
 
+namespace {
+
 // Letters group into words (a word keeps its kerning); every other character is a piece of its own, so that
 // numbers, which change from one frame to the next, draw from cached digits.
 bool InWord(uint32_t cp) {
@@ -298,8 +300,12 @@ bool InWord(uint32_t cp) {
     return !TextLayout::BreaksAnywhere(cp) && !(cp >= 0x2000 && cp <= 0x2BFF);  // not CJK, nor symbols
 }
 
+}  // namespace
+
 template <class F>
 void FontLibrary::ForEachPiece(std::string_view text, F&& f) {
+    // A piece is a word with the spaces after it, a run of spaces, or one other character; joiners and
+    // variation selectors stay with the character before them.
     enum class Kind { Word, Spaces, Single };
     Kind kind = Kind::Single;
     bool trailing = false;  // a word's spaces have begun
@@ -309,18 +315,19 @@ void FontLibrary::ForEachPiece(std::string_view text, F&& f) {
         const size_t length = std::max<size_t>(1, c.length);
         const uint32_t cp = c.codePoint;
         const bool space = cp == ' ';
-        if (i == start || Joins(cp)) {
-            // Joiners and variation selectors stay with the character before them.
-        } else if (kind == Kind::Word && (space || (!trailing && InWord(cp)))) {
-            trailing = trailing || space;
-        } else if (kind == Kind::Spaces && space) {
-        } else {
-            f(text.substr(start, i - start));
-            start = i;
+        if (i > start && !Joins(cp)) {
+            const bool extends =
+                kind == Kind::Word ? space || (!trailing && InWord(cp)) : kind == Kind::Spaces && space;
+            if (!extends) {
+                f(text.substr(start, i - start));
+                start = i;
+            }
         }
         if (i == start) {
             kind = InWord(cp) ? Kind::Word : space ? Kind::Spaces : Kind::Single;
             trailing = false;
+        } else if (space) {
+            trailing = true;
         }
         i += length;
     }
@@ -505,4 +512,5 @@ bool FontLibrary::WarmStep() {
     ++_warmStep;
     return static_cast<size_t>(_warmStep) < steps;
 }
+
 }  // namespace platform

@@ -5,11 +5,11 @@
 // first needs it, at the pixel size asked; a few more sizes of it are kept open beside it (the least
 // recently used one is set to the next new size), because SDL_ttf drops a font's glyph cache whenever its
 // size changes, and labels of two sizes drawn in turn would draw every glyph afresh each time.
-// Text is measured and drawn in pieces (one CJK character, or a word of other characters with the spaces
-// after it), each rasterised once per face and size and kept as coverage in a cache bounded by bytes, the
-// least recently used going first: SDL_ttf keeps only a few hundred glyphs per font, so a page of Chinese
-// text evicts its own glyphs there, and a label drawn anew (a status line, a counter) would load and
-// rasterise most of its characters again.
+// Text is measured and drawn in pieces (a word of letters with the spaces after it, or one other character:
+// an ideograph, a digit, a sign), each rasterised once per face and size and kept as coverage in a cache
+// bounded by bytes, the least recently used going first: SDL_ttf keeps only a few hundred glyphs per font, so
+// a page of Chinese text evicts its own glyphs there, and a label drawn anew (a status line, a counter) would
+// load and rasterise most of its characters again.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>

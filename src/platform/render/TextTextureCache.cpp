@@ -138,14 +138,18 @@ void TextTextureCache::EndFrame() {
         Drop(_recent.back());
 }
 
-bool TextTextureCache::Prepare(FontLibrary& fonts, const TextKey& key, Prepared& out) {
-    if (key.text.empty() || key.pixelSize <= 0) return false;
-    if (!fonts.Get(key.pixelSize, key.weight)) return false;
+std::vector<TextLine> TextTextureCache::Lines(FontLibrary& fonts, const TextKey& key) {
     Color base{((key.rgb >> 16) & 0xff) / 255.0f, ((key.rgb >> 8) & 0xff) / 255.0f, (key.rgb & 0xff) / 255.0f,
                1};
     auto runs = RichText::Parse(key.text, base, key.richText);
     auto measure = [&fonts, &key](std::string_view s) { return fonts.Measure(s, key.pixelSize, key.weight); };
-    out.lines = TextLayout::Wrap(runs, key.wrapWidth, measure);
+    return TextLayout::Wrap(runs, key.wrapWidth, measure);
+}
+
+bool TextTextureCache::Prepare(FontLibrary& fonts, const TextKey& key, Prepared& out) {
+    if (key.text.empty() || key.pixelSize <= 0) return false;
+    if (!fonts.Get(key.pixelSize, key.weight)) return false;
+    out.lines = Lines(fonts, key);
     if (out.lines.empty()) return false;
     out.lineSkip = fonts.LineSkip(key.pixelSize, key.weight);
     out.width = 1;

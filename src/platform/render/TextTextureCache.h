@@ -55,6 +55,8 @@ class TextTextureCache {
 
     // The lines of `key` drawn into a new ARGB surface (the caller frees it); null when nothing shows.
     static SDL_Surface* RenderSurface(FontLibrary& fonts, const TextKey& key);
+    // The lines of `key`'s text as they are drawn: its rich text parsed and wrapped, measured by `fonts`.
+    static std::vector<TextLine> Lines(FontLibrary& fonts, const TextKey& key);
     // The lines of `key` laid out, and the size of the pixels that hold them.
     struct Prepared {
         std::vector<TextLine> lines;

@@ -410,11 +410,7 @@ const UiRenderer::Laid* UiRenderer::LayOut(const TextKey& key) {
     TTF_Font* font = _fonts.Get(key.pixelSize, key.weight);
     if (!font) return nullptr;
     Laid laid;
-    auto runs = RichText::Parse(key.text, BaseColor(key.rgb), key.richText);
-    // Measured as the texture's layout measures, so both break the lines alike.
-    laid.lines = TextLayout::Wrap(runs, key.wrapWidth, [this, &key](std::string_view s) {
-        return _fonts.Measure(s, key.pixelSize, key.weight);
-    });
+    laid.lines = TextTextureCache::Lines(_fonts, key);  // exactly the texture's lines
     laid.lineSkip = std::max(1, TTF_FontLineSkip(font));
     for (const TextLine& line : laid.lines)
         laid.width = std::max(laid.width, line.width);
