@@ -4,24 +4,16 @@
 // content.
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/assets/AssetBundle.h"
 #include "platform/assets/MemoryStream.h"
 #include "platform/base/Json.h"
+#include "platform/io/Files.h"
 
 namespace test {
-
-inline std::string ReadWholeFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 // `publishRoot`: the build's "publish" folder. The archive of `package` that holds `*scenePath` (empty: the
 // package's first scene, whose path is stored there); null with `*error` set when it is not there.
@@ -30,10 +22,11 @@ inline std::unique_ptr<platform::AssetBundle> OpenPublishedArchive(const std::fi
                                                                    std::string* scenePath,
                                                                    std::string* error) {
     const std::filesystem::path folder = publishRoot / "Tervane/Android/100" / package;
-    std::string version = ReadWholeFile(folder / (package + ".version"));
+    std::string version = platform::Files::Read(folder / (package + ".version")).value_or("");
     version.erase(version.find_last_not_of('\n') + 1);
     auto manifest = platform::Json::parse(
-        ReadWholeFile(folder / (package + "_" + version + ".manifest.json")), nullptr, false);
+        platform::Files::Read(folder / (package + "_" + version + ".manifest.json")).value_or(""), nullptr,
+        false);
     if (!manifest.is_object() || !manifest.contains("scenes") || manifest["scenes"].empty()) {
         *error = "no published manifest of " + package + " in " + folder.string();
         return nullptr;
@@ -44,7 +37,7 @@ inline std::unique_ptr<platform::AssetBundle> OpenPublishedArchive(const std::fi
         *error = "the manifest of " + package + " names no archive for " + *scenePath;
         return nullptr;
     }
-    std::string stored = ReadWholeFile(folder / archive);
+    std::string stored = platform::Files::Read(folder / archive).value_or("");
     std::vector<uint8_t> bytes(stored.begin(), stored.end());
     for (auto& b : bytes)
         b ^= TERVANE_BUNDLE_KEY;
