@@ -4,8 +4,8 @@ a second, against its floor.
 
 The `tervane` binary runs headless under the automation driver against the reference server
 (`tervane-server --dev`, SQLite, content from the build's publish tree) on a free loopback port. It logs
-in with an SMS code, then, `rounds` times: logs out from the user tab and runs paced ticks (real time, work
-handed on between frames, as the app runs alone) until the login page is loaded, and logs in again. A
+in with an SMS code, then, `rounds` times: logs out from the user tab and runs one paced tick (real time,
+work handed on between frames, as the app runs alone) until the login page is loaded, and logs in again. A
 navigation is the time from the start of the login page's package update (the log's "平台Android" line)
 to "scene loaded: LoginRegister", to the millisecond (the log's clock). Its floor: the package's version
 and manifest requests one after the other on one connection (curl, against the same server) and the scene
@@ -243,7 +243,10 @@ def main():
             app.tap("Canvas/BottomBar/ToggleUser")
             after = line_count(log)
             app.send(cmd="click", path="Canvas/Pages/HomeUser/ButtonLoginOut")
-            app.wait_for_scene("LoginRegister", paced=True)
+            # One paced tick from the click to the login page, so no pause of the driver's falls inside it.
+            if not app.send(cmd="tick", frames=1200, paced=True, until_scene="LoginRegister").get("reached"):
+                fail("the login page did not open")
+            app.send(cmd="tick", frames=3)
             start, stop = log_times(log, after)
             if start is None or stop is None:
                 fail("the navigation's log lines are missing")

@@ -277,18 +277,32 @@ Json AutomationDriver::Tick(const Json& c) {
         if (!p->is_boolean()) Fail("\"paced\" is true or false");
         paced = p->get<bool>();
     }
+    // "until_scene": the tick also ends, early, once that scene is the active one (checked after every
+    // frame and, paced, after every hand-over between frames), so a measured navigation runs in one tick.
+    std::string untilScene;
+    if (auto u = c.find("until_scene"); u != c.end()) {
+        if (!u->is_string() || u->get<std::string>().empty()) Fail("\"until_scene\" is a scene's name");
+        untilScene = u->get<std::string>();
+    }
+    auto reached = [this, &untilScene] {
+        if (untilScene.empty()) return false;
+        const Scene* active = _runtime.scenes().ActiveScene();
+        return active && active->name() == untilScene;
+    };
     int64_t done = 0;
     if (paced) {
         // Real time: frames at most 60 a second and work handed on between them, as the app runs alone
         // (for measuring what a user waits for; a run is not the same every time).
         if (!_paced) _paced = std::make_unique<RealTimeLoop>(_runtime, !_frameLog.empty());
-        done = _paced->Run([frames](int64_t run) { return run >= frames || Application::QuitRequested(); });
+        done = _paced->Run(
+            [&](int64_t run) { return run >= frames || Application::QuitRequested() || reached(); });
     } else {
-        for (; done < frames && !Application::QuitRequested(); ++done)
+        for (; done < frames && !Application::QuitRequested() && !reached(); ++done)
             _runtime.Step(kFrame);
     }
     Json data = Json::object();
     data["frames"] = done;
+    if (!untilScene.empty()) data["reached"] = reached();
     data["time"] = _runtime.time().time;
     if (Application::QuitRequested()) data["quit"] = true;
     return data;

@@ -182,8 +182,15 @@ void MergeComponent(Json& into, const Json& overrides) {
 
 // An object entry that names a template becomes the template's tree with the entry's changes laid over it:
 // its own components field by field, descendants' components through "set", extra children appended.
+// One template an expansion was made from: where it was looked up, by which name, and what was found.
+struct TemplateUse {
+    AssetSource* source;
+    std::string name;
+    std::shared_ptr<Asset> asset;
+};
+
 std::optional<Json> ExpandTemplate(const Json& spec, AssetSource* source, const std::string& where, int depth,
-                                   std::vector<std::string>& errors) {
+                                   std::vector<std::string>& errors, std::vector<TemplateUse>& uses) {
     auto fail = [&](const std::string& msg) -> std::optional<Json> {
         errors.push_back(where + ": " + msg);
         return std::nullopt;
@@ -193,9 +200,10 @@ std::optional<Json> ExpandTemplate(const Json& spec, AssetSource* source, const 
     std::string name = spec["template"].get<std::string>();
     auto asset = std::dynamic_pointer_cast<TemplateAsset>(LoadFrom(source, name, typeid(TemplateAsset)));
     if (!asset) return fail("no template named '" + name + "'");
+    uses.push_back({source, name, asset});
     Json merged = asset->root();
     if (merged.is_object() && merged.contains("template")) {
-        auto inner = ExpandTemplate(merged, asset->source(), where, depth + 1, errors);
+        auto inner = ExpandTemplate(merged, asset->source(), where, depth + 1, errors, uses);
         if (!inner) return std::nullopt;
         merged = std::move(*inner);
     }
@@ -241,12 +249,57 @@ std::optional<Json> ExpandTemplate(const Json& spec, AssetSource* source, const 
     return merged;
 }
 
+// The template expansions a build of a kept document made, in the order the build asked for them. A later
+// build of the same document takes each again while its spec is the same node and every template it was
+// made from still resolves to the same asset (held here, so the unloading of unused assets keeps them):
+// the page's templates are then neither read again nor merged again. Any difference drops that expansion
+// and all after it, since their specs may lie inside it.
+struct Expansion {
+    const Json* spec;
+    AssetSource* source;
+    std::vector<TemplateUse> uses;
+    std::shared_ptr<const Json> result;
+};
+struct ExpansionMemo {
+    std::vector<Expansion> made;
+    size_t next = 0;  // the build's position in `made`
+};
+
+bool StillResolves(const Expansion& e) {
+    for (const TemplateUse& use : e.uses)
+        if (LoadFrom(use.source, use.name, typeid(TemplateAsset)) != use.asset) return false;
+    return true;
+}
+
 // What a build leaves for its second pass: the components waiting for their fields, and the specs expanded
-// from templates, which those fields point into (a list, so that they never move).
+// from templates, which those fields point into (held, so that they outlive the pass).
 struct Building {
     std::vector<Pending> pending;
-    std::list<Json> expanded;
+    std::vector<std::shared_ptr<const Json>> expanded;
+    ExpansionMemo* memo = nullptr;
 };
+
+std::shared_ptr<const Json> Expand(const Json& given, AssetSource* source, const std::string& where, int depth,
+                                   Building& building, std::vector<std::string>& errors) {
+    ExpansionMemo* memo = building.memo;
+    if (memo && memo->next < memo->made.size()) {
+        const Expansion& e = memo->made[memo->next];
+        if (e.spec == &given && e.source == source && StillResolves(e)) {
+            ++memo->next;
+            return e.result;
+        }
+        memo->made.resize(memo->next);
+    }
+    std::vector<TemplateUse> uses;
+    auto expanded = ExpandTemplate(given, source, where, depth, errors, uses);
+    if (!expanded) return nullptr;
+    auto result = std::make_shared<const Json>(std::move(*expanded));
+    if (memo) {
+        memo->made.push_back({&given, source, std::move(uses), result});
+        ++memo->next;
+    }
+    return result;
+}
 
 std::unique_ptr<GameObject> BuildObject(const Json& given, const std::string& parentPath,
                                         std::string_view file, AssetSource* source, GameObject* templateRoot,
@@ -263,9 +316,9 @@ std::unique_ptr<GameObject> BuildObject(const Json& given, const std::string& pa
     if (given.contains("template")) {
         std::string where = std::string(file) + ": " + (parentPath.empty() ? "" : parentPath + "/") +
                             given.value("name", "GameObject");
-        auto expanded = ExpandTemplate(given, source, where, depth, errors);
+        auto expanded = Expand(given, source, where, depth, building, errors);
         if (!expanded) return nullptr;
-        specIn = &building.expanded.emplace_back(std::move(*expanded));
+        specIn = building.expanded.emplace_back(std::move(expanded)).get();
     }
     const Json& spec = *specIn;
     std::string name = "GameObject";
@@ -352,15 +405,20 @@ std::unique_ptr<GameObject> BuildObject(const Json& given, const std::string& pa
 
 }  // namespace
 
-SceneLoader::Result SceneLoader::Build(const Json& objects, std::string_view file, AssetSource* source) {
-    Result result;
+namespace {
+
+SceneLoader::Result BuildWith(const Json& objects, std::string_view file, AssetSource* source,
+                              ExpansionMemo* memo) {
+    SceneLoader::Result result;
     Building building;
+    building.memo = memo;
+    if (memo) memo->next = 0;
     auto buildOne = [&](const Json& spec, bool isTemplate) {
         const Json* root = &spec;
         if (isTemplate && spec.is_object()) {
-            Json& marked = building.expanded.emplace_back(spec);
-            marked["$templateRoot"] = true;
-            root = &marked;
+            auto marked = std::make_shared<Json>(spec);
+            (*marked)["$templateRoot"] = true;
+            root = building.expanded.emplace_back(std::move(marked)).get();
         }
         if (auto o = BuildObject(*root, "", file, source, nullptr, 0, building, result.errors))
             result.roots.push_back(std::move(o));
@@ -381,8 +439,17 @@ SceneLoader::Result SceneLoader::Build(const Json& objects, std::string_view fil
     }
     for (auto& e : ctx.errors)
         result.errors.push_back(e);
-    if (!result.ok()) result.roots.clear();
+    if (!result.ok()) {
+        result.roots.clear();
+        if (memo) memo->made.clear();
+    }
     return result;
+}
+
+}  // namespace
+
+SceneLoader::Result SceneLoader::Build(const Json& objects, std::string_view file, AssetSource* source) {
+    return BuildWith(objects, file, source, nullptr);
 }
 
 namespace {
@@ -393,6 +460,7 @@ namespace {
 struct ParsedScene {
     std::string file, text;
     std::shared_ptr<const Json> doc;
+    std::shared_ptr<ExpansionMemo> expansions = std::make_shared<ExpansionMemo>();
 };
 std::list<ParsedScene>& ParsedScenes() {
     static std::list<ParsedScene> parsed;  // most recently used first
@@ -409,10 +477,12 @@ SceneLoader::Result SceneLoader::BuildScene(std::string_view text, std::string_v
                                             AssetSource* source) {
     std::list<ParsedScene>& parsed = ParsedScenes();
     std::shared_ptr<const Json> doc;
+    std::shared_ptr<ExpansionMemo> expansions;
     for (auto it = parsed.begin(); it != parsed.end(); ++it) {
         if (it->file == file && it->text == text) {
             parsed.splice(parsed.begin(), parsed, it);
             doc = it->doc;
+            expansions = it->expansions;
             break;
         }
     }
@@ -433,11 +503,12 @@ SceneLoader::Result SceneLoader::BuildScene(std::string_view text, std::string_v
             return fail("'objects' must be a list");
         doc = fresh;
         parsed.push_front({std::string(file), std::string(text), doc});
+        expansions = parsed.front().expansions;
         if (parsed.size() > kParsedScenes) parsed.pop_back();
     }
     static const Json kNone = Json::array();
     auto found = doc->find("objects");
-    return Build(found != doc->end() ? *found : kNone, file, source);
+    return BuildWith(found != doc->end() ? *found : kNone, file, source, expansions.get());
 }
 
 SceneLoader::Result SceneLoader::Clone(GameObject* original) {

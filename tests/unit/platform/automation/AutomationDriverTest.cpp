@@ -75,6 +75,12 @@ TEST_F(AutomationDriverTest, TickSceneAndTree) {
     EXPECT_EQ(a["ok"], true);
     EXPECT_EQ(a["frames"], 60);
     EXPECT_EQ(Do(R"({"cmd":"tick","frames":3})")["frames"], 3);
+    auto here = Do(R"({"cmd":"tick","frames":5,"until_scene":"Form"})");
+    EXPECT_EQ(here["frames"], 0) << "the scene is already the active one";
+    EXPECT_EQ(here["reached"], true);
+    auto elsewhere = Do(R"({"cmd":"tick","frames":5,"until_scene":"Other"})");
+    EXPECT_EQ(elsewhere["frames"], 5);
+    EXPECT_EQ(elsewhere["reached"], false);
     auto s = Do(R"({"cmd":"scene"})");
     EXPECT_EQ(s["active"], "Form");
     EXPECT_EQ(s["loaded"], Json::array({"Form"}));
@@ -155,6 +161,7 @@ TEST_F(AutomationDriverTest, BadCommandsAnswerErrorsAndTheAppGoesOn) {
         R"({"nocmd":1})",
         R"({"cmd":"fly"})",
         R"({"cmd":"tick","seconds":-1})",
+        R"({"cmd":"tick","until_scene":""})",
         R"({"cmd":"call","component":"NoSuch","method":"X"})",
         R"({"cmd":"call","component":"AutomationTestForm","method":"Nope"})",
         R"({"cmd":"call","component":"AutomationTestForm","method":"ButtonSubmit","args":["x"]})",

@@ -227,6 +227,81 @@ TEST(SceneFile, TemplatesInsideScenesTakeOverridesAndKeepInnerReferences) {
         EXPECT_FALSE(SceneLoader::BuildScene(b, "t.json", &source).ok()) << b;
 }
 
+// Loaded templates are kept, as the built-in folder and an archive keep what they hand out; Replace is a
+// template changed on disk and loaded again.
+class KeepingSource : public TemplateSource {
+  public:
+    std::map<std::string, std::shared_ptr<Asset>, std::less<>> loaded;
+    int reads = 0;
+    std::shared_ptr<Asset> LoadAsset(std::string_view name, const std::type_info& type) override {
+        if (auto it = loaded.find(name); it != loaded.end()) return it->second;
+        auto asset = TemplateSource::LoadAsset(name, type);
+        if (asset) ++reads, loaded.emplace(std::string(name), asset);
+        return asset;
+    }
+    void Replace(const std::string& name, const char* json) {
+        templates[name] = Json::parse(json);
+        loaded.erase(name);
+    }
+};
+
+// A scene built again from its kept document takes its template expansions again, but a template that
+// changed, outer or inner, is expanded afresh.
+TEST(SceneFile, ASceneBuiltAgainUsesItsTemplatesAsTheyAreNow) {
+    Runtime rt;
+    KeepingSource source;
+    source.templates["Templates/Button"] = Json::parse(R"({ "name": "Button",
+        "components": [ { "type": "Button" }, { "type": "SceneFileTestPanel", "label": "~/Label", "count": 1 } ],
+        "children": [ { "name": "Label", "components": [ { "type": "Text", "text": "按钮", "fontSize": 30 } ] } ] })");
+    source.templates["Templates/BigButton"] = Json::parse(R"({ "name": "Big", "template": "Templates/Button",
+        "set": { "Label": { "Text": { "fontSize": 40 } } } })");
+    const std::string scene = R"({ "objects": [ { "name": "Root", "children": [
+        { "name": "Ok", "template": "Templates/BigButton", "set": { "Label": { "Text": { "text": "重新加载" } } } },
+        { "name": "No", "template": "Templates/Button" } ] } ] })";
+    struct Seen {
+        std::string okText, noText;
+        int okSize, okCount, noCount;
+        bool ownLabels;
+    };
+    auto build = [&] {
+        auto built = SceneLoader::BuildScene(scene, "again.scene.json", &source);
+        EXPECT_TRUE(built.ok()) << built.errors.front();
+        GameObject* root = built.roots.front().get();
+        auto* ok = root->Find("Ok");
+        auto* no = root->Find("No");
+        auto* okLabel = ok->Find("Label")->GetComponent<Text>();
+        auto* noLabel = no->Find("Label")->GetComponent<Text>();
+        return Seen{okLabel->text,
+                    noLabel->text,
+                    static_cast<int>(okLabel->fontSize),
+                    ok->GetComponent<Panel>()->count,
+                    no->GetComponent<Panel>()->count,
+                    ok->GetComponent<Panel>()->label.Get() == okLabel &&
+                        no->GetComponent<Panel>()->label.Get() == noLabel};
+    };
+    auto expect = [](const Seen& seen, const char* noText, int okSize, int count) {
+        EXPECT_EQ(seen.okText, "重新加载");
+        EXPECT_EQ(seen.noText, noText);
+        EXPECT_EQ(seen.okSize, okSize);
+        EXPECT_EQ(seen.okCount, count);
+        EXPECT_EQ(seen.noCount, count);
+        EXPECT_TRUE(seen.ownLabels) << "\"~\" points into each build's own objects";
+    };
+    expect(build(), "按钮", 40, 1);
+    expect(build(), "按钮", 40, 1);
+    EXPECT_EQ(source.reads, 2);
+
+    source.Replace("Templates/Button", R"({ "name": "Button",
+        "components": [ { "type": "Button" }, { "type": "SceneFileTestPanel", "label": "~/Label", "count": 2 } ],
+        "children": [ { "name": "Label", "components": [ { "type": "Text", "text": "新按钮", "fontSize": 30 } ] } ] })");
+    expect(build(), "新按钮", 40, 2);
+    source.Replace("Templates/BigButton", R"({ "name": "Big", "template": "Templates/Button",
+        "set": { "Label": { "Text": { "fontSize": 50 } } } })");
+    expect(build(), "新按钮", 50, 2);
+    expect(build(), "新按钮", 50, 2);
+    EXPECT_EQ(source.reads, 4);
+}
+
 TEST(SceneFile, HandlerArgumentsAreCheckedByType) {
     Runtime rt;
     rt.scenes().LoadSceneFromText("Test", "t", kScene, nullptr, LoadSceneMode::Single);
