@@ -23,21 +23,58 @@ constexpr size_t kMaxTextBytes = 16u << 20;
 
 }  // namespace
 
-Task<HttpResult> ResourcePackage::FetchOnce(std::string url, int timeoutSeconds,
-                                            std::shared_ptr<std::string> body) {
+struct ResourcePackage::Prefetch {
+    std::string version;
+    int timeoutSeconds = 0;
+    HttpFetcher::TransferId transfer = 0;
+    std::shared_ptr<std::string> body = std::make_shared<std::string>();
     Completion<HttpResult> done;
+};
+
+HttpFetcher::TransferId ResourcePackage::StartText(std::string url, int timeoutSeconds,
+                                                   std::shared_ptr<std::string> body,
+                                                   Completion<HttpResult> done) {
     HttpRequest request;
     request.url = std::move(url);
     request.timeoutSeconds = timeoutSeconds;
+    // The version and the manifest are asked for side by side: neither waits for the other's connection to
+    // turn out to multiplex (an HTTP/1.1 one never does, and would take them one after the other).
+    request.waitForMultiplex = false;
     request.onData = [body](const char* data, size_t size) {
         if (body->size() + size > kMaxTextBytes) return false;
         body->append(data, size);
         return true;
     };
     request.onDone = [done](const HttpResult& result) mutable { done.Complete(result); };
-    if (_http.Start(std::move(request)) == 0)
+    return _http.Start(std::move(request));
+}
+
+Task<HttpResult> ResourcePackage::FetchOnce(std::string url, int timeoutSeconds,
+                                            std::shared_ptr<std::string> body) {
+    Completion<HttpResult> done;
+    if (StartText(std::move(url), timeoutSeconds, std::move(body), done) == 0)
         co_return HttpResult{false, 0, "cannot start the request", HttpFailure::Connection};
     co_return co_await done;
+}
+
+void ResourcePackage::StartManifestPrefetch(int timeoutSeconds) {
+    DropPrefetch();
+    if (_mode != Mode::Host || !_services.remoteServices || !_active) return;
+    const std::string& version = _active->version();
+    if (!PackageNames::IsValidFileName(version)) return;
+    auto prefetch = std::make_unique<Prefetch>();
+    prefetch->version = version;
+    prefetch->timeoutSeconds = timeoutSeconds;
+    prefetch->transfer =
+        StartText(_services.remoteServices->GetRemoteMainURL(PublishLayout::ManifestFileName(_name, version)),
+                  timeoutSeconds, prefetch->body, prefetch->done);
+    if (prefetch->transfer != 0) _prefetch = std::move(prefetch);
+}
+
+void ResourcePackage::DropPrefetch() {
+    if (!_prefetch) return;
+    if (!_prefetch->done.IsDone()) _http.Cancel(_prefetch->transfer);
+    _prefetch.reset();
 }
 
 namespace {
@@ -98,6 +135,7 @@ ResourcePackage::ResourcePackage(std::string name, std::filesystem::path cacheFo
       _alive(std::make_shared<bool>(true)) {}
 
 ResourcePackage::~ResourcePackage() {
+    DropPrefetch();
     for (auto& [name, bundle] : _bundles)
         bundle->Unload(false);
 }
@@ -219,7 +257,7 @@ std::string ResourcePackage::SavedManifestVersion() const {
 }
 
 Task<OperationResult> ResourcePackage::FetchText(std::string fileName, int timeoutSeconds,
-                                                 std::string* body) {
+                                                 std::string* body, std::unique_ptr<Prefetch> first) {
     if (_mode != Mode::Host || !_services.remoteServices)
         co_return OperationResult{false, "the package is not initialised for remote use"};
     std::string query;
@@ -237,8 +275,15 @@ Task<OperationResult> ResourcePackage::FetchText(std::string fileName, int timeo
     const int attempts = fallbackUrl == mainUrl ? 1 : 2;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         const std::string& url = attempt == 0 ? mainUrl : fallbackUrl;
-        auto received = std::make_shared<std::string>();
-        HttpResult result = co_await FetchOnce(url + query, timeoutSeconds, received);
+        std::shared_ptr<std::string> received;
+        HttpResult result;
+        if (attempt == 0 && first) {
+            received = first->body;
+            result = co_await first->done;
+        } else {
+            received = std::make_shared<std::string>();
+            result = co_await FetchOnce(url + query, timeoutSeconds, received);
+        }
         if (result.ok) {
             *body = std::move(*received);
             co_return OperationResult{true, {}};
@@ -258,10 +303,12 @@ Task<VersionResult> ResourcePackage::RequestPackageVersionAsync(bool appendTimeT
                       .count();
         file += "?t=" + std::to_string(ms);
     }
+    StartManifestPrefetch(timeoutSeconds);
     std::string body;
     OperationResult fetched = co_await FetchText(file, timeoutSeconds, &body);
+    auto version = fetched.ok ? VersionFile::Parse(body) : std::nullopt;
+    if (!version || (_prefetch && _prefetch->version != *version)) DropPrefetch();
     if (!fetched.ok) co_return VersionResult{false, {}, Failed(_name, fetched.error).error, fetched.kind};
-    auto version = VersionFile::Parse(body);
     if (!version)
         co_return VersionResult{
             false, {}, Failed(_name, "bad version text from the server").error, FailureKind::Server};
@@ -273,10 +320,23 @@ Task<OperationResult> ResourcePackage::UpdatePackageManifestAsync(std::string ve
                                                                   int timeoutSeconds) {
     if (!PackageNames::IsValidFileName(version))
         co_return Failed(_name, "bad version \"" + version + "\"", FailureKind::Server);
+    // The manifest asked for beside the version request, when it is this version's.
+    std::unique_ptr<Prefetch> first = std::move(_prefetch);
+    if (first && (first->version != version || first->timeoutSeconds != timeoutSeconds)) {
+        _prefetch = std::move(first);
+        DropPrefetch();
+    }
     std::string body;
-    OperationResult fetched =
-        co_await FetchText(PublishLayout::ManifestFileName(_name, version), timeoutSeconds, &body);
+    OperationResult fetched = co_await FetchText(PublishLayout::ManifestFileName(_name, version),
+                                                 timeoutSeconds, &body, std::move(first));
     if (!fetched.ok) co_return Failed(_name, fetched.error, fetched.kind);
+    // The saved manifest again, every archive of it checked in this run: nothing to parse, look for or
+    // write (the usual update of a package that is up to date).
+    if (_active && _activeSaved && body == _activeText && _active->version() == version &&
+        (!savePackageVersion || SavedVersionMatches()) && AllVerified()) {
+        _absent.clear();
+        co_return OperationResult{true, {}};
+    }
     std::shared_ptr<ManifestLook> look = co_await LookAtManifest(std::move(body));
     body = std::move(look->text);
     std::optional<PackageManifest>& manifest = look->manifest;
@@ -368,6 +428,12 @@ Task<void> ResourcePackage::VerifyCachedFiles(const std::set<std::string>& prese
     if (pending->left == 0) co_return;
     Completion<bool> all = pending->all;
     co_await all;
+}
+
+bool ResourcePackage::AllVerified() const {
+    for (const auto& archive : _active->archives())
+        if (!_verified.count(archive.name)) return false;
+    return true;
 }
 
 bool ResourcePackage::IsCached(const PackageArchive& archive) {

@@ -17,6 +17,7 @@
 #include "platform/packages/PackageManifest.h"
 #include "platform/packages/ResourceDownloader.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/time/Completion.h"
 #include "platform/time/Task.h"
 #include "platform/web/HttpFetcher.h"
 
@@ -86,7 +87,17 @@ class ResourcePackage {
 
   private:
     enum class Mode { None, Host, Offline };
-    Task<OperationResult> FetchText(std::string fileName, int timeoutSeconds, std::string* body);
+    // The first request of a text already started (a prefetch), whose answer FetchText takes in place of
+    // its own first attempt.
+    struct Prefetch;
+    Task<OperationResult> FetchText(std::string fileName, int timeoutSeconds, std::string* body,
+                                    std::unique_ptr<Prefetch> first = nullptr);
+    // Starts the request of the active version's manifest beside a version request: when the server
+    // answers with that version (a package already up to date, the usual case), the manifest is on its
+    // way already, and the update waits for one round trip instead of two.
+    void StartManifestPrefetch(int timeoutSeconds);
+    // Cancels the prefetch, if any (another version, a failure, the package gone).
+    void DropPrefetch();
     bool IsCached(const PackageArchive& archive);
     // A fetched manifest's text as a writer thread read it: parsed and checked (or why not), and which of
     // its archives the cache holds as files, so that neither the parse nor the look costs a long frame.
@@ -101,6 +112,8 @@ class ResourcePackage {
     // the writer's threads, so that a large package costs no long frame; damaged ones are removed.
     Task<void> VerifyCachedFiles(const std::set<std::string>& present);
     bool IsBuildin(const PackageArchive& archive) const;
+    // Every archive of the active manifest was verified in this run.
+    bool AllVerified() const;
     std::vector<PackageArchive> MissingFiles();
     bool SaveActiveManifest();
     // Every archive of `manifest` is in the cache (verified) or built in.
@@ -118,6 +131,9 @@ class ResourcePackage {
     std::string Refusal(const PackageManifest& manifest) const;
 
     Task<HttpResult> FetchOnce(std::string url, int timeoutSeconds, std::shared_ptr<std::string> body);
+    // Starts a request whose body goes to `body` and whose result completes `done`; 0 when it cannot start.
+    HttpFetcher::TransferId StartText(std::string url, int timeoutSeconds, std::shared_ptr<std::string> body,
+                                      Completion<HttpResult> done);
 
     std::string _name;
     HttpFetcher& _http;
@@ -141,6 +157,7 @@ class ResourcePackage {
     std::map<std::string, std::unique_ptr<AssetBundle>> _bundles;
     std::chrono::milliseconds _retryDelay{1000};
     PackageLimits _limits;
+    std::unique_ptr<Prefetch> _prefetch;
     std::shared_ptr<bool> _alive;
 };
 

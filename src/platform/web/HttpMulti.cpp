@@ -8,6 +8,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/runtime/FrameWake.h"
+#include "platform/runtime/ThreadSlices.h"
 
 namespace platform {
 
@@ -479,6 +480,8 @@ void HttpMulti::Deliver() {
 }
 
 void HttpMulti::Run() {
+    // Its work is short and the main thread waits for it: it runs as soon as it wakes.
+    PreferShortSlices();
     auto* multi = static_cast<CURLM*>(_multi);
     std::vector<std::shared_ptr<Transfer>> add;
     std::vector<std::shared_ptr<Transfer>> remove;

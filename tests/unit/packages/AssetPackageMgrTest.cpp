@@ -540,7 +540,7 @@ TEST_F(AssetPackageMgrTest, SceneLoadsFromTheNamedPackageThenUnloadsTheMainPacka
     ASSERT_EQ(updater.calls.back(), "finish true");
 
     // A built-in asset that nothing holds any more: the unloading after the scene load drops it.
-    ASSERT_NE(rt.resources().LoadAsset("Pictures/BeiAn", typeid(Texture2D)), nullptr);
+    ASSERT_NE(rt.resources().LoadAsset("Pictures/Heads/Head3", typeid(Texture2D)), nullptr);
     const size_t loaded = rt.resources().LoadedCount();
     RunToEnd(AssetPackageMgr::LoadSceneAsync("Assets/x.scene.json", false, "PlaneWars"));
     EXPECT_LT(rt.resources().LoadedCount(), loaded) << "the unused built-in assets are unloaded";

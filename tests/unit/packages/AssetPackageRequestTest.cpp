@@ -94,7 +94,7 @@ class UpdateDriverTest : public ::testing::Test {
     }
     // A built-in asset that nothing holds: it is gone once the main package's unused assets are unloaded.
     size_t LoadUnheldAsset() {
-        EXPECT_NE(rt.resources().LoadAsset("Pictures/BeiAn", typeid(Texture2D)), nullptr);
+        EXPECT_NE(rt.resources().LoadAsset("Pictures/Heads/Head3", typeid(Texture2D)), nullptr);
         return rt.resources().LoadedCount();
     }
 

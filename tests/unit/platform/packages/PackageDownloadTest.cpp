@@ -262,6 +262,47 @@ TEST_F(PackageDownloadTest, VersionAndManifestComeFromTheFallbackWhenTheMainAddr
     EXPECT_EQ(_server.RequestCount("/b/Home.version"), 1);
 }
 
+// The active version's manifest is asked for beside the version request, so an update of a package that
+// is up to date waits for one round trip; another version, or a manifest the main address lacks, goes on
+// as before.
+TEST_F(PackageDownloadTest, TheActiveManifestIsAskedForBesideTheVersion) {
+    Publish("/b", "Home", "6", {MakeFile("archive")});
+    ResourcePackage* p = Prepare("Home", "/a", "/b");
+    ASSERT_EQ(p->ActiveManifest()->version(), "6");
+    auto update = [&](const std::string& expected) {
+        _server.Hold("/a/Home.version");
+        _server.Hold("/b/Home.version");
+        const int asked = _server.RequestCount("/a/Home_6.manifest.json");
+        std::optional<VersionResult> version;
+        _rt->scheduler().Start(Capture(p->RequestPackageVersionAsync(true, 10), &version), nullptr, "test");
+        ::test::StepUntil(*_rt, [&] { return _server.RequestCount("/a/Home_6.manifest.json") > asked; });
+        EXPECT_EQ(_server.RequestCount("/a/Home_6.manifest.json"), asked + 1)
+            << "asked for while the version answer is held";
+        EXPECT_FALSE(version.has_value());
+        _server.Release();
+        ::test::StepUntil(*_rt, [&] { return version.has_value(); });
+        ASSERT_TRUE(version && version->ok) << (version ? version->error : "timed out");
+        EXPECT_EQ(version->version, expected);
+        auto manifest = Run(p->UpdatePackageManifestAsync(version->version, true, 10));
+        ASSERT_TRUE(manifest && manifest->ok) << (manifest ? manifest->error : "timed out");
+        EXPECT_EQ(p->ActiveManifest()->version(), expected);
+    };
+    // The main address has no manifest: the prefetch's answer is its first attempt, then the fallback.
+    update("6");
+    EXPECT_EQ(_server.RequestCount("/a/Home_6.manifest.json"), 2);
+    EXPECT_EQ(_server.RequestCount("/b/Home_6.manifest.json"), 2);
+    // Where the main address has it, the prefetch is the only request.
+    Publish("/a", "Home", "6", {MakeFile("archive")});
+    update("6");
+    EXPECT_EQ(_server.RequestCount("/a/Home_6.manifest.json"), 3);
+    EXPECT_EQ(_server.RequestCount("/b/Home_6.manifest.json"), 2);
+    // A new version: the prefetch is dropped and the new manifest fetched.
+    Publish("/a", "Home", "7", {MakeFile("archive 7")});
+    update("7");
+    EXPECT_EQ(_server.RequestCount("/a/Home_7.manifest.json"), 1);
+    EXPECT_EQ(_server.RequestCount("/a/Home_6.manifest.json"), 4);
+}
+
 TEST_F(PackageDownloadTest, AFileThatNeverArrivesFailsTheDownloaderByName) {
     RemoteFile good = MakeFile("good"), missing = MakeFile("never served");
     Publish("/a", "Home", "1", {good});
