@@ -183,14 +183,19 @@ class TemplateSource : public AssetSource {
     }
 };
 
-TEST(SceneFile, TemplatesInsideScenesTakeOverridesAndKeepInnerReferences) {
-    Runtime rt;
-    TemplateSource source;
+// A button template with a label, and a bigger one made from it.
+void AddButtonTemplates(TemplateSource& source) {
     source.templates["Templates/Button"] = Json::parse(R"({ "name": "Button",
         "components": [ { "type": "Button" }, { "type": "SceneFileTestPanel", "label": "~/Label", "count": 1 } ],
         "children": [ { "name": "Label", "components": [ { "type": "Text", "text": "按钮", "fontSize": 30 } ] } ] })");
     source.templates["Templates/BigButton"] = Json::parse(R"({ "name": "Big", "template": "Templates/Button",
         "set": { "Label": { "Text": { "fontSize": 40 } } } })");
+}
+
+TEST(SceneFile, TemplatesInsideScenesTakeOverridesAndKeepInnerReferences) {
+    Runtime rt;
+    TemplateSource source;
+    AddButtonTemplates(source);
     const char* scene = R"({ "objects": [ { "name": "Root", "children": [
         { "name": "Ok", "template": "Templates/BigButton",
           "components": [ { "type": "SceneFileTestPanel", "count": 5 },
@@ -250,11 +255,7 @@ class KeepingSource : public TemplateSource {
 TEST(SceneFile, ASceneBuiltAgainUsesItsTemplatesAsTheyAreNow) {
     Runtime rt;
     KeepingSource source;
-    source.templates["Templates/Button"] = Json::parse(R"({ "name": "Button",
-        "components": [ { "type": "Button" }, { "type": "SceneFileTestPanel", "label": "~/Label", "count": 1 } ],
-        "children": [ { "name": "Label", "components": [ { "type": "Text", "text": "按钮", "fontSize": 30 } ] } ] })");
-    source.templates["Templates/BigButton"] = Json::parse(R"({ "name": "Big", "template": "Templates/Button",
-        "set": { "Label": { "Text": { "fontSize": 40 } } } })");
+    AddButtonTemplates(source);
     const std::string scene = R"({ "objects": [ { "name": "Root", "children": [
         { "name": "Ok", "template": "Templates/BigButton", "set": { "Label": { "Text": { "text": "重新加载" } } } },
         { "name": "No", "template": "Templates/Button" } ] } ] })";
