@@ -540,10 +540,10 @@ TEST_F(AssetPackageMgrTest, SceneLoadsFromTheNamedPackageThenUnloadsTheMainPacka
     ASSERT_EQ(updater.calls.back(), "finish true");
 
     // A built-in asset that nothing holds any more: the unloading after the scene load drops it.
-    ASSERT_NE(rt.resources().LoadAsset("Pictures/Heads/Head3", typeid(Texture2D)), nullptr);
-    const size_t loaded = rt.resources().LoadedCount();
+    std::weak_ptr<Asset> unheld = rt.resources().LoadAsset("Pictures/Heads/Head3", typeid(Texture2D));
+    ASSERT_FALSE(unheld.expired());
     RunToEnd(AssetPackageMgr::LoadSceneAsync("Assets/x.scene.json", false, "PlaneWars"));
-    EXPECT_LT(rt.resources().LoadedCount(), loaded) << "the unused built-in assets are unloaded";
+    EXPECT_TRUE(unheld.expired()) << "the unused built-in assets are unloaded";
     ASSERT_NE(rt.scenes().ActiveScene(), nullptr);
     EXPECT_EQ(rt.scenes().ActiveScene()->name(), "x");
     EXPECT_EQ(rt.scenes().GetSceneByName("InitScene"), nullptr) << "a single load replaces the scenes";

@@ -93,9 +93,11 @@ class UpdateDriverTest : public ::testing::Test {
         return out;
     }
     // A built-in asset that nothing holds: it is gone once the main package's unused assets are unloaded.
-    size_t LoadUnheldAsset() {
-        EXPECT_NE(rt.resources().LoadAsset("Pictures/Heads/Head3", typeid(Texture2D)), nullptr);
-        return rt.resources().LoadedCount();
+    // A built-in asset that nothing but the built-in assets' cache holds.
+    std::weak_ptr<platform::Asset> LoadUnheldAsset() {
+        auto asset = rt.resources().LoadAsset("Pictures/Heads/Head3", typeid(Texture2D));
+        EXPECT_NE(asset, nullptr);
+        return asset;
     }
 
     test::TempFolder dir{"driver"};
@@ -112,7 +114,7 @@ class UpdateDriverTest : public ::testing::Test {
 TEST_F(UpdateDriverTest, UpToDateHomePageShowsItsVersionThenReplacesTheSceneAndHidesThePanel) {
     Cache("HomePage");
     Errors();
-    const size_t held = LoadUnheldAsset();
+    const auto unheld = LoadUnheldAsset();
     driver->UpdatePackage("HomePage", PathOf("HomePage"));
     EXPECT_TRUE(PanelShown());
     ASSERT_TRUE(Until([&] { return canvas->TextSliderProgress->text == "正在解压资源中，请耐心等待！"; }));
@@ -123,7 +125,7 @@ TEST_F(UpdateDriverTest, UpToDateHomePageShowsItsVersionThenReplacesTheSceneAndH
     ASSERT_TRUE(Until([&] { return !PanelShown(); }));
     EXPECT_TRUE(Loaded("HomePage"));
     EXPECT_EQ(rt.scenes().GetSceneByName("InitScene"), nullptr) << "loaded in place of the others";
-    EXPECT_LT(rt.resources().LoadedCount(), held) << "then the unused assets are unloaded";
+    EXPECT_TRUE(unheld.expired()) << "then the unused assets are unloaded";
     EXPECT_FALSE(DialogShown());
     EXPECT_TRUE(Errors().empty());
 }
@@ -204,7 +206,7 @@ TEST_F(UpdateDriverTest, TheDialogsFirstButtonLogsTheFailureAndRetriesTheLoginPa
         "/PlaneWars.version: HTTP status 404";
     EXPECT_EQ(canvas->TextHotUpdateContent->text, "服务器暂时无法提供课程内容，请稍后重试。");
     EXPECT_EQ(canvas->TextHotUpdateDetail->text, versionError);
-    const size_t held = LoadUnheldAsset();
+    const auto unheld = LoadUnheldAsset();
     canvas->OnClickOk();
     ASSERT_TRUE(Until([&] { return Loaded("LoginRegister") && !PanelShown(); }))
         << "the login page is updated and loaded";
@@ -212,7 +214,7 @@ TEST_F(UpdateDriverTest, TheDialogsFirstButtonLogsTheFailureAndRetriesTheLoginPa
     EXPECT_NE(
         std::find(errors.begin(), errors.end(), "OnUpdateFinish:无法获取服务器资源信息:" + versionError),
         errors.end());
-    EXPECT_LT(rt.resources().LoadedCount(), held) << "then the main package's unused assets are unloaded";
+    EXPECT_TRUE(unheld.expired()) << "then the main package's unused assets are unloaded";
     EXPECT_FALSE(Loaded("PlaneWars"));
 }
 
