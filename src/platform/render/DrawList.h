@@ -93,7 +93,14 @@ class DrawList {
         _commands.clear();
         _clips.clear();
     }
-    void Swap(DrawList& other) { _commands.swap(other._commands); }
+    void Swap(DrawList& other) {
+        _commands.swap(other._commands);
+        _clips.swap(other._clips);
+    }
+    // Adds `other`'s commands after this list's, as drawn (their clips already applied).
+    void Append(const DrawList& other) {
+        _commands.insert(_commands.end(), other._commands.begin(), other._commands.end());
+    }
 
     // Draws the commands into a target of `width` x `height`, starting from the last command that hides
     // everything before it (a clear, or an opaque fill of the whole target).
@@ -114,12 +121,15 @@ class DrawList {
 
     static uint8_t ToByte(float v);
 
+    // A command of the list hides everything drawn before it on a `width` x `height` target: a clear, or
+    // an opaque fill of all of it.
+    bool HidesWholeTarget(int width, int height) const;
+
   private:
     // False when the command cannot show at all under the current clip.
     bool ApplyClip(DrawCommand& c) const;
     // The last command that hides everything inside `area` (0 when none does: the first one).
     size_t FirstShowing(const PixelRect& area) const;
-    bool HidesWholeTarget(int width, int height) const;
 
     std::vector<DrawCommand> _commands;
     std::vector<PixelRect> _clips;

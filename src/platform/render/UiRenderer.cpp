@@ -165,23 +165,39 @@ uint64_t UiRenderer::TexturesDestroyed() const {
 
 void UiRenderer::DrawFrame() {
     int width = Screen::width(), height = Screen::height();
-    _list.Reset();
-    _list.Clear(_clear);
     _stats.images = _stats.texts = 0;
-
-    // World layer: sprites under the orthographic camera, below every canvas.
-    if (_world) _world(_list, _sprites, width, height);
 
     Canvas::ScreenMapping mapping = Canvas::MappingFor(width, height);
     auto canvases = CollectCanvases();
     _stats.canvases = static_cast<int>(canvases.size());
     // A canvas paints only its own rectangle: on a screen of other proportions the bars stay clear.
     PixelRect canvasRect = Snap(mapping.ToScreen(Canvas::ReferenceRect()));
-    for (const CanvasEntry& entry : canvases) {
+    // Canvases are gathered from the top down, each into a list of its own, until one hides the whole
+    // target under an opaque fill (the loading panel over a page): what lies below it would never show,
+    // so it is neither laid out nor compared.
+    if (_canvasLists.size() < canvases.size()) _canvasLists.resize(canvases.size());
+    size_t lowest = 0;
+    bool hidden = false;
+    for (size_t i = canvases.size(); i-- > 0;) {
+        DrawList& own = _canvasLists[i];
+        own.Reset();
+        own.Swap(_list);
         _list.PushClip(canvasRect);
-        Gather(entry.canvas->gameObject(), entry.alpha, mapping);
+        Gather(canvases[i].canvas->gameObject(), canvases[i].alpha, mapping);
         _list.PopClip();
+        own.Swap(_list);
+        if (own.HidesWholeTarget(width, height)) {
+            lowest = i;
+            hidden = true;
+            break;
+        }
     }
+    _list.Reset();
+    _list.Clear(_clear);
+    // World layer: sprites under the orthographic camera, below every canvas.
+    if (_world && !hidden) _world(_list, _sprites, width, height);
+    for (size_t i = lowest; i < canvases.size(); ++i)
+        _list.Append(_canvasLists[i]);
 
     bool sameTarget = _lastValid && width == _lastWidth && height == _lastHeight;
     // A texture destroyed since the last frame may have been replaced by another at the same address.

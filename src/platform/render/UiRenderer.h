@@ -123,6 +123,8 @@ class UiRenderer {
     WorldDrawer _world;
     Color _clear{0, 0, 0, 1};
     DrawList _list, _last;
+    // Each canvas's commands in the frame being gathered, bottom first.
+    std::vector<DrawList> _canvasLists;
     bool _lastValid = false;
     int _lastWidth = 0, _lastHeight = 0;
     uint64_t _lastDestroyed = 0;

@@ -78,6 +78,36 @@ TEST_F(UiRendererTest, HierarchyOrderActiveStateAndGroupAlpha) {
     EXPECT_TRUE(Near(At(375, 1212), 255, 255, 255)) << Show(At(375, 1212));
 }
 
+// A canvas that covers the screen with an opaque image hides the canvases below it, which are then not
+// gathered at all; a see-through cover does not.
+TEST_F(UiRendererTest, CanvasesUnderAnOpaqueFullScreenCanvasAreNotGathered) {
+    Load(R"({"objects":[
+      {"name":"Cover","components":[{"type":"RectTransform"},{"type":"Canvas","sortingOrder":10}],
+       "children":[{"name":"Panel","components":[{"type":"RectTransform","anchorMin":[0,0],"anchorMax":[1,1],"sizeDelta":[0,0]},
+                                                 {"type":"Image","color":"#f4f8fc"}],
+                    "children":[{"name":"Label","components":[{"type":"RectTransform","sizeDelta":[400,60]},
+                                                              {"type":"Text","text":"正在加载"}]}]}]},
+      {"name":"Page","components":[{"type":"RectTransform"},{"type":"Canvas"}],
+       "children":[{"name":"Blue","components":[{"type":"RectTransform","anchorMin":[0,0],"anchorMax":[0.5,1],"sizeDelta":[0,0]},
+                                                {"type":"Image","color":"#0000ff"}]},
+                   {"name":"Title","components":[{"type":"RectTransform","sizeDelta":[400,60]},
+                                                 {"type":"Text","text":"首页"}]}]}]})");
+    const auto& stats = screen->renderer()->stats();
+    EXPECT_TRUE(Near(At(100, 800), 244, 248, 252)) << Show(At(100, 800));
+    EXPECT_EQ(stats.images, 1);
+    EXPECT_EQ(stats.texts, 1);
+    auto* panel = rt->scenes().FindByPath("Cover/Panel")->GetComponent<Image>();
+    panel->color.a = 0.5f;
+    rt->Step(1.0f / 60);
+    EXPECT_EQ(stats.images, 2);
+    EXPECT_EQ(stats.texts, 2);
+    EXPECT_TRUE(Near(At(100, 800), 122, 124, 253, 3)) << Show(At(100, 800));
+    rt->scenes().FindByPath("Cover")->SetActive(false);
+    rt->Step(1.0f / 60);
+    EXPECT_TRUE(Near(At(100, 800), 0, 0, 255)) << Show(At(100, 800));
+    EXPECT_EQ(stats.texts, 1);
+}
+
 TEST_F(UiRendererTest, SurvivorsCanvasIsDrawnAcrossSceneLoads) {
     Load(
         R"({"objects":[{"name":"Keep","components":[{"type":"RectTransform"},{"type":"Canvas","sortingOrder":10}],
