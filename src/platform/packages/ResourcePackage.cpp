@@ -24,7 +24,7 @@ constexpr size_t kMaxTextBytes = 16u << 20;
 }  // namespace
 
 struct ResourcePackage::Prefetch {
-    std::string version;
+    std::string version;  // the manifest's, when it is one asked for ahead
     int timeoutSeconds = 0;
     HttpFetcher::TransferId transfer = 0;
     std::shared_ptr<std::string> body = std::make_shared<std::string>();
@@ -57,18 +57,26 @@ Task<HttpResult> ResourcePackage::FetchOnce(std::string url, int timeoutSeconds,
     co_return co_await done;
 }
 
+std::unique_ptr<ResourcePackage::Prefetch> ResourcePackage::StartFirstAttempt(const std::string& fileName,
+                                                                              int timeoutSeconds) {
+    if (_mode != Mode::Host || !_services.remoteServices) return nullptr;
+    const auto q = fileName.find('?');
+    const std::string file = fileName.substr(0, q);
+    const std::string query = q == std::string::npos ? std::string() : fileName.substr(q);
+    auto started = std::make_unique<Prefetch>();
+    started->timeoutSeconds = timeoutSeconds;
+    started->transfer = StartText(_services.remoteServices->GetRemoteMainURL(file) + query, timeoutSeconds,
+                                  started->body, started->done);
+    return started->transfer != 0 ? std::move(started) : nullptr;
+}
+
 void ResourcePackage::StartManifestPrefetch(int timeoutSeconds) {
     DropPrefetch();
-    if (_mode != Mode::Host || !_services.remoteServices || !_active) return;
+    if (!_active) return;
     const std::string& version = _active->version();
     if (!PackageNames::IsValidFileName(version)) return;
-    auto prefetch = std::make_unique<Prefetch>();
-    prefetch->version = version;
-    prefetch->timeoutSeconds = timeoutSeconds;
-    prefetch->transfer =
-        StartText(_services.remoteServices->GetRemoteMainURL(PublishLayout::ManifestFileName(_name, version)),
-                  timeoutSeconds, prefetch->body, prefetch->done);
-    if (prefetch->transfer != 0) _prefetch = std::move(prefetch);
+    _prefetch = StartFirstAttempt(PublishLayout::ManifestFileName(_name, version), timeoutSeconds);
+    if (_prefetch) _prefetch->version = version;
 }
 
 void ResourcePackage::DropPrefetch() {
@@ -303,9 +311,15 @@ Task<VersionResult> ResourcePackage::RequestPackageVersionAsync(bool appendTimeT
                       .count();
         file += "?t=" + std::to_string(ms);
     }
-    StartManifestPrefetch(timeoutSeconds);
+    std::unique_ptr<Prefetch> first;
+    {
+        // The version and the manifest leave together, the version first.
+        HeldStarts together(_http);
+        first = StartFirstAttempt(file, timeoutSeconds);
+        StartManifestPrefetch(timeoutSeconds);
+    }
     std::string body;
-    OperationResult fetched = co_await FetchText(file, timeoutSeconds, &body);
+    OperationResult fetched = co_await FetchText(file, timeoutSeconds, &body, std::move(first));
     auto version = fetched.ok ? VersionFile::Parse(body) : std::nullopt;
     if (!version || (_prefetch && _prefetch->version != *version)) DropPrefetch();
     if (!fetched.ok) co_return VersionResult{false, {}, Failed(_name, fetched.error).error, fetched.kind};

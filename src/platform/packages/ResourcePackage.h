@@ -87,8 +87,8 @@ class ResourcePackage {
 
   private:
     enum class Mode { None, Host, Offline };
-    // The first request of a text already started (a prefetch), whose answer FetchText takes in place of
-    // its own first attempt.
+    // The first request of a text already started (the manifest asked for beside the version, or the
+    // version request's own), whose answer FetchText takes in place of its own first attempt.
     struct Prefetch;
     Task<OperationResult> FetchText(std::string fileName, int timeoutSeconds, std::string* body,
                                     std::unique_ptr<Prefetch> first = nullptr);
@@ -98,6 +98,8 @@ class ResourcePackage {
     void StartManifestPrefetch(int timeoutSeconds);
     // Cancels the prefetch, if any (another version, a failure, the package gone).
     void DropPrefetch();
+    // Starts FetchText's first attempt at `fileName` (the main address); null when it cannot start.
+    std::unique_ptr<Prefetch> StartFirstAttempt(const std::string& fileName, int timeoutSeconds);
     bool IsCached(const PackageArchive& archive);
     // A fetched manifest's text as a writer thread read it: parsed and checked (or why not), and which of
     // its archives the cache holds as files, so that neither the parse nor the look costs a long frame.

@@ -93,6 +93,23 @@ class HttpFetcher {
     // caller that gathers what one poll brought and hands it on in one piece.
     virtual WatchId AddPollWatch(std::function<void()> afterPoll) = 0;
     virtual void RemovePollWatch(WatchId id) = 0;
+    // Transfers started between HoldStarts and ReleaseStarts (nested: the outermost pair) are handed to the
+    // network together at the release, so requests that are waited for side by side go out at the same
+    // moment instead of one waking the network and the next one waiting for it to look again.
+    virtual void HoldStarts() {}
+    virtual void ReleaseStarts() {}
+};
+
+// Holds a fetcher's starts for as long as it lives.
+class HeldStarts {
+  public:
+    explicit HeldStarts(HttpFetcher& http) : _http(http) { _http.HoldStarts(); }
+    ~HeldStarts() { _http.ReleaseStarts(); }
+    HeldStarts(const HeldStarts&) = delete;
+    HeldStarts& operator=(const HeldStarts&) = delete;
+
+  private:
+    HttpFetcher& _http;
 };
 
 }  // namespace platform

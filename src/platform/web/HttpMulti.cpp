@@ -280,8 +280,19 @@ HttpMulti::TransferId HttpMulti::Start(HttpRequest request) {
         wake = _toAdd.empty();
         _toAdd.push_back(std::move(t));
     }
-    if (wake) Wake();
+    if (wake && _held > 0) {
+        _wakeHeld = true;
+    } else if (wake) {
+        Wake();
+    }
     return id;
+}
+
+void HttpMulti::ReleaseStarts() {
+    if (_held > 0 && --_held == 0 && _wakeHeld) {
+        _wakeHeld = false;
+        Wake();
+    }
 }
 
 void HttpMulti::Drop(const std::shared_ptr<Transfer>& transfer) {

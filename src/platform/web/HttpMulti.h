@@ -46,6 +46,8 @@ class HttpMulti : public HttpFetcher {
     void Poll() override;
     WatchId AddPollWatch(std::function<void()> afterPoll) override;
     void RemovePollWatch(WatchId id) override;
+    void HoldStarts() override { ++_held; }
+    void ReleaseStarts() override;
     size_t ActiveCount() const { return _transfers.size(); }
 
   private:
@@ -96,6 +98,9 @@ class HttpMulti : public HttpFetcher {
     WatchId _nextWatch = 1;
     std::vector<std::pair<WatchId, std::function<void()>>> _watches;
     std::thread _thread;
+    // HoldStarts depth, and whether a start waits for the network thread's wake at the release.
+    int _held = 0;
+    bool _wakeHeld = false;
 
     // Network thread (and the destructor, once it has joined): the transfers in the multi handle, and
     // whether one was added since the last curl_multi_perform.
