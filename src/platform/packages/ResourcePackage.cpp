@@ -264,8 +264,8 @@ std::string ResourcePackage::SavedManifestVersion() const {
     return manifest ? manifest->version() : std::string();
 }
 
-Task<OperationResult> ResourcePackage::FetchText(std::string fileName, int timeoutSeconds,
-                                                 std::string* body, std::unique_ptr<Prefetch> first) {
+Task<OperationResult> ResourcePackage::FetchText(std::string fileName, int timeoutSeconds, std::string* body,
+                                                 std::unique_ptr<Prefetch> first) {
     if (_mode != Mode::Host || !_services.remoteServices)
         co_return OperationResult{false, "the package is not initialised for remote use"};
     std::string query;

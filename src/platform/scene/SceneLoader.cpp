@@ -180,8 +180,6 @@ void MergeComponent(Json& into, const Json& overrides) {
         if (key != "type") into[key] = value;
 }
 
-// An object entry that names a template becomes the template's tree with the entry's changes laid over it:
-// its own components field by field, descendants' components through "set", extra children appended.
 // One template an expansion was made from: where it was looked up, by which name, and what was found.
 struct TemplateUse {
     AssetSource* source;
@@ -189,6 +187,8 @@ struct TemplateUse {
     std::shared_ptr<Asset> asset;
 };
 
+// An object entry that names a template becomes the template's tree with the entry's changes laid over it:
+// its own components field by field, descendants' components through "set", extra children appended.
 std::optional<Json> ExpandTemplate(const Json& spec, AssetSource* source, const std::string& where, int depth,
                                    std::vector<std::string>& errors, std::vector<TemplateUse>& uses) {
     auto fail = [&](const std::string& msg) -> std::optional<Json> {
@@ -256,8 +256,7 @@ std::optional<Json> ExpandTemplate(const Json& spec, AssetSource* source, const 
 // and all after it, since their specs may lie inside it.
 struct Expansion {
     const Json* spec;
-    AssetSource* source;
-    std::vector<TemplateUse> uses;
+    std::vector<TemplateUse> uses;  // outermost first, looked up in the build's source
     std::shared_ptr<const Json> result;
 };
 struct ExpansionMemo {
@@ -279,12 +278,12 @@ struct Building {
     ExpansionMemo* memo = nullptr;
 };
 
-std::shared_ptr<const Json> Expand(const Json& given, AssetSource* source, const std::string& where, int depth,
-                                   Building& building, std::vector<std::string>& errors) {
+std::shared_ptr<const Json> Expand(const Json& given, AssetSource* source, const std::string& where,
+                                   int depth, Building& building, std::vector<std::string>& errors) {
     ExpansionMemo* memo = building.memo;
     if (memo && memo->next < memo->made.size()) {
         const Expansion& e = memo->made[memo->next];
-        if (e.spec == &given && e.source == source && StillResolves(e)) {
+        if (e.spec == &given && e.uses.front().source == source && StillResolves(e)) {
             ++memo->next;
             return e.result;
         }
@@ -295,7 +294,7 @@ std::shared_ptr<const Json> Expand(const Json& given, AssetSource* source, const
     if (!expanded) return nullptr;
     auto result = std::make_shared<const Json>(std::move(*expanded));
     if (memo) {
-        memo->made.push_back({&given, source, std::move(uses), result});
+        memo->made.push_back({&given, std::move(uses), result});
         ++memo->next;
     }
     return result;
